@@ -26,7 +26,6 @@ class ObjectMap {
   struct Entry {
     SharedTextPtr key;  // empty: a removed entry
     V value;
-    std::uint64_t hash;
   };
 
  public:
@@ -118,11 +117,13 @@ class ObjectMap {
   ObjectMap(ObjectMap&& other) noexcept
       : entries_(std::exchange(other.entries_, {})),
         index_(std::exchange(other.index_, {})),
+        hashes_(std::exchange(other.hashes_, {})),
         live_(std::exchange(other.live_, 0)),
         seed_(other.seed_) {}
   ObjectMap& operator=(ObjectMap&& other) noexcept {
     entries_ = std::exchange(other.entries_, {});
     index_ = std::exchange(other.index_, {});
+    hashes_ = std::exchange(other.hashes_, {});
     live_ = std::exchange(other.live_, 0);
     seed_ = other.seed_;  // the index was built with it
     return *this;
@@ -241,7 +242,7 @@ class ObjectMap {
       }
       if (held != removed_slot) {
         const Entry& candidate = entries_[held - 1];
-        if (candidate.hash == hash && candidate.key->view() == key) {
+        if (hashes_[held - 1] == hash && candidate.key->view() == key) {
           return held - 1;
         }
       }
@@ -259,7 +260,7 @@ class ObjectMap {
 
   void append(SharedTextPtr key, V value, std::uint64_t hash) {
     const bool was_small = index_.empty();
-    entries_.push_back(Entry{std::move(key), std::move(value), hash});
+    entries_.push_back(Entry{std::move(key), std::move(value)});
     ++live_;
     if (was_small) {
       if (entries_.size() > small_map_size) {
@@ -267,6 +268,7 @@ class ObjectMap {
       }
       return;
     }
+    hashes_.push_back(hash);
     if (entries_.size() * 4 > index_.size() * 3) {
       rebuild_index(index_capacity_for(entries_.size()));
     } else {
@@ -276,7 +278,7 @@ class ObjectMap {
 
   void place(std::size_t entry_at) {
     const std::size_t mask = index_.size() - 1;
-    std::size_t slot = entries_[entry_at].hash & mask;
+    std::size_t slot = hashes_[entry_at] & mask;
     while (index_[slot] != empty_slot && index_[slot] != removed_slot) {
       slot = (slot + 1) & mask;
     }
@@ -284,29 +286,38 @@ class ObjectMap {
   }
 
   void rebuild_index(std::size_t capacity) {
-    const bool hashes_missing = index_.empty();
+    if (index_.empty()) {
+      // Small maps keep no hashes; they are computed once, when the index is first built.
+      hashes_.resize(entries_.size());
+      for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].key) {
+          hashes_[i] = siphash13(seed_, entries_[i].key->view());
+        }
+      }
+    }
     index_.assign(capacity, empty_slot);
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-      Entry& entry = entries_[i];
-      if (!entry.key) {
-        continue;
+      if (entries_[i].key) {
+        place(i);
       }
-      if (hashes_missing) {
-        entry.hash = siphash13(seed_, entry.key->view());
-      }
-      place(i);
     }
   }
 
   void squeeze_holes() {
     std::vector<Entry> kept;
     kept.reserve(live_);
-    for (Entry& entry : entries_) {
-      if (entry.key) {
-        kept.push_back(std::move(entry));
+    std::vector<std::uint64_t> kept_hashes;
+    kept_hashes.reserve(hashes_.empty() ? 0 : live_);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].key) {
+        kept.push_back(std::move(entries_[i]));
+        if (!hashes_.empty()) {
+          kept_hashes.push_back(hashes_[i]);
+        }
       }
     }
     entries_ = std::move(kept);
+    hashes_ = std::move(kept_hashes);
     if (!index_.empty()) {
       rebuild_index(index_.size());
     }
@@ -314,6 +325,7 @@ class ObjectMap {
 
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> index_;  // entry position + 1; 0 empty; removed_slot after removal
+  std::vector<std::uint64_t> hashes_;  // per entry, kept only while there is an index
   std::size_t live_ = 0;
   HashSeed seed_;
 };
