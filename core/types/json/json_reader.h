@@ -99,8 +99,7 @@ class JsonReader {
       : JsonReader(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) {}
   // For text that will end up nested inside a larger document: only the budget left at its
   // place there, so that the document as a whole stays readable.
-  JsonReader(std::string_view text, std::uint32_t nesting_budget) noexcept
-      : JsonReader(text) {
+  JsonReader(std::string_view text, std::uint32_t nesting_budget) noexcept : JsonReader(text) {
     budget_ = nesting_budget;
   }
 
