@@ -45,6 +45,13 @@ ContentRead<bool> take_bool(const UntypedValue& value);
 // "1 element in sequence" or "<members> elements in sequence".
 std::unexpected<std::string> too_many_elements(std::size_t length, std::size_t members);
 
+// A record whose members are all required strings, as an object (any member order, unknown
+// members skipped) or as an array in member order. `record` names it in the expectations
+// ("struct Expression", "struct Expression with 3 elements").
+ContentRead<void> read_string_record(UntypedValue& value, std::string_view record,
+                                     std::span<const std::string_view> names,
+                                     std::span<SharedString* const> slots);
+
 // An enumeration of unit variants, given as the variant's text or as an object of one member
 // whose key is the text and whose value is null or {}. Gives the index of the variant in `names`.
 ContentRead<std::size_t> read_unit_variant(UntypedValue& value,

@@ -134,7 +134,9 @@ class DocumentTextReader {
     return cursor_.enter_array();
   }
 
-  Read<void> read_nodes(DecisionContent& content) {
+  // A JSON array read element by element with `read_one`, each result shared into `items`.
+  template <class Item, class ReadOne>
+  Read<void> read_list(std::vector<std::shared_ptr<const Item>>& items, ReadOne read_one) {
     if (auto entered = enter_list(); !entered) {
       return entered;
     }
@@ -146,12 +148,16 @@ class DocumentTextReader {
       if (!*more) {
         return {};
       }
-      auto node = read_node();
-      if (!node) {
-        return std::unexpected(std::move(node.error()));
+      auto item = (this->*read_one)();
+      if (!item) {
+        return std::unexpected(std::move(item.error()));
       }
-      content.nodes.push_back(std::make_shared<const DecisionNode>(std::move(*node)));
+      items.push_back(std::make_shared<const Item>(std::move(*item)));
     }
+  }
+
+  Read<void> read_nodes(DecisionContent& content) {
+    return read_list(content.nodes, &DocumentTextReader::read_node);
   }
 
   Read<SharedString> read_text() {
@@ -221,23 +227,7 @@ class DocumentTextReader {
   }
 
   Read<void> read_edges(DecisionContent& content) {
-    if (auto entered = enter_list(); !entered) {
-      return entered;
-    }
-    for (;;) {
-      auto more = cursor_.next_element();
-      if (!more) {
-        return std::unexpected(std::move(more.error()));
-      }
-      if (!*more) {
-        return {};
-      }
-      auto edge = read_edge();
-      if (!edge) {
-        return std::unexpected(std::move(edge.error()));
-      }
-      content.edges.push_back(std::make_shared<const DecisionEdge>(std::move(*edge)));
-    }
+    return read_list(content.edges, &DocumentTextReader::read_edge);
   }
 
   Read<std::optional<SharedString>> read_source_handle() {

@@ -184,49 +184,10 @@ ContentRead<Expression> read_expression(UntypedValue& value) {
   Expression expression;
   SharedString* const slots[] = {&expression.id, &expression.key, &expression.value};
   constexpr std::string_view names[] = {"id", "key", "value"};
-  if (UntypedValue::Members* members = value.as_members()) {
-    bool seen[3] = {false, false, false};
-    for (UntypedMember& member : *members) {
-      for (std::size_t slot = 0; slot < 3; ++slot) {
-        if (member.key != names[slot]) {
-          continue;
-        }
-        if (seen[slot]) {
-          return duplicate_field(names[slot]);
-        }
-        seen[slot] = true;
-        auto text = take_string(member.value);
-        if (!text) {
-          return std::unexpected(std::move(text.error()));
-        }
-        *slots[slot] = std::move(*text);
-      }
-    }
-    for (std::size_t slot = 0; slot < 3; ++slot) {
-      if (!seen[slot]) {
-        return missing_field(names[slot]);
-      }
-    }
-    return expression;
+  if (auto read = read_string_record(value, "struct Expression", names, slots); !read) {
+    return std::unexpected(std::move(read.error()));
   }
-  if (UntypedValue::Elements* elements = value.as_elements()) {
-    for (std::size_t slot = 0; slot < 3; ++slot) {
-      if (slot >= elements->size()) {
-        return content_error(
-            json_invalid_length_message(slot, "struct Expression with 3 elements"));
-      }
-      auto text = take_string((*elements)[slot]);
-      if (!text) {
-        return std::unexpected(std::move(text.error()));
-      }
-      *slots[slot] = std::move(*text);
-    }
-    if (elements->size() > 3) {
-      return too_many_elements(elements->size(), 3);
-    }
-    return expression;
-  }
-  return invalid_type(value, "struct Expression");
+  return expression;
 }
 
 }  // namespace

@@ -157,49 +157,10 @@ ContentRead<SwitchStatement> read_statement(UntypedValue& value) {
   SwitchStatement statement;
   SharedString* const slots[] = {&statement.id, &statement.condition};
   constexpr std::string_view names[] = {"id", "condition"};
-  if (UntypedValue::Members* members = value.as_members()) {
-    bool seen[2] = {false, false};
-    for (UntypedMember& member : *members) {
-      for (std::size_t slot = 0; slot < 2; ++slot) {
-        if (member.key != names[slot]) {
-          continue;
-        }
-        if (seen[slot]) {
-          return duplicate_field(names[slot]);
-        }
-        seen[slot] = true;
-        auto text = take_string(member.value);
-        if (!text) {
-          return std::unexpected(std::move(text.error()));
-        }
-        *slots[slot] = std::move(*text);
-      }
-    }
-    for (std::size_t slot = 0; slot < 2; ++slot) {
-      if (!seen[slot]) {
-        return missing_field(names[slot]);
-      }
-    }
-    return statement;
+  if (auto read = read_string_record(value, "struct SwitchStatement", names, slots); !read) {
+    return std::unexpected(std::move(read.error()));
   }
-  if (UntypedValue::Elements* elements = value.as_elements()) {
-    for (std::size_t slot = 0; slot < 2; ++slot) {
-      if (slot >= elements->size()) {
-        return content_error(
-            json_invalid_length_message(slot, "struct SwitchStatement with 2 elements"));
-      }
-      auto text = take_string((*elements)[slot]);
-      if (!text) {
-        return std::unexpected(std::move(text.error()));
-      }
-      *slots[slot] = std::move(*text);
-    }
-    if (elements->size() > 2) {
-      return too_many_elements(elements->size(), 2);
-    }
-    return statement;
-  }
-  return invalid_type(value, "struct SwitchStatement");
+  return statement;
 }
 
 ContentRead<SharedList<SwitchStatement>> read_statements(UntypedValue& value) {
