@@ -24,4 +24,32 @@ inline constexpr std::size_t stack_red_zone = 128 * 1024;
 // Size of each fresh stack segment handed out when the red zone is reached.
 inline constexpr std::size_t stack_segment_size = 2 * 1024 * 1024;
 
+// Most integers a numeric interval may expand to when a loop walks it ([1..10] becomes ten
+// numbers). Tables iterate over ranges of days, ages or amounts, far below a million; a range
+// such as [0..1e15] would otherwise be materialised and exhaust memory.
+inline constexpr std::uint64_t max_interval_elements = 1'000'000;
+
+// Step budget of one expression run. Each executed opcode is a step, and walking something big
+// costs one step per element, member or 16 bytes of text (searching an array, comparing texts,
+// passing a large argument to a built-in). A loop over a million-element interval or context
+// array with an ordinary body takes ten to twenty million steps; 2^26 stays well above that and
+// still ends, within about a second, a run whose nested loops would otherwise go on for hours.
+inline constexpr std::uint64_t max_evaluation_steps = std::uint64_t{1} << 26;
+
+// Memory budget of one expression run, in units: each element or member put into a new array or
+// object (a value slot of about 24 bytes), each 8 bytes of new text, and four for each new
+// array, object or text itself. 2^23 units hold eight million-element arrays; a run that doubles a text in a chain of assignments or flattens the
+// same big array into itself over and over stops at about 200 MB instead of exhausting memory.
+inline constexpr std::uint64_t max_evaluation_memory_units = std::uint64_t{1} << 23;
+
+// Regular expressions of the expression language (matches, extract) are compiled at every call,
+// from text the caller wrote. Groups and repetitions may nest this deep, so that no later walk
+// over a pattern goes deep; the 251st level is refused.
+inline constexpr std::uint32_t regex_nesting_limit = 250;
+
+// Memory a compiled regular expression may use: the engine charges its compiled program and the
+// caches it builds while matching to this budget. A pattern whose program does not fit is
+// refused; matching that runs out of cache space falls back to the slower linear-time engine.
+inline constexpr std::int64_t regex_memory_budget = std::int64_t{10} << 20;
+
 }  // namespace qel::types::limits

@@ -3,43 +3,45 @@
 #include <array>
 #include <cstddef>
 
+#include "core/expression/functions/builtins/builtins.h"
+
 namespace qel::expression {
 
 namespace {
 
 // Fill a slot with the address of the function's implementation as it is written.
 constexpr std::array<BuiltinFunction, internal_function_count> internal_slots{
-    nullptr,  // len
-    nullptr,  // contains
-    nullptr,  // flatten
-    nullptr,  // upper
-    nullptr,  // lower
-    nullptr,  // trim
-    nullptr,  // startsWith
-    nullptr,  // endsWith
-    nullptr,  // matches
-    nullptr,  // extract
-    nullptr,  // fuzzyMatch
-    nullptr,  // split
-    nullptr,  // abs
-    nullptr,  // sum
-    nullptr,  // avg
-    nullptr,  // min
-    nullptr,  // max
-    nullptr,  // rand
-    nullptr,  // median
-    nullptr,  // mode
-    nullptr,  // floor
-    nullptr,  // ceil
-    nullptr,  // round
-    nullptr,  // trunc
-    nullptr,  // isNumeric
-    nullptr,  // string
-    nullptr,  // number
-    nullptr,  // bool
-    nullptr,  // type
-    nullptr,  // keys
-    nullptr,  // values
+    builtins::len,
+    builtins::contains,
+    builtins::flatten,
+    builtins::upper,
+    builtins::lower,
+    builtins::trim,
+    builtins::starts_with,  // startsWith
+    builtins::ends_with,  // endsWith
+    builtins::matches,
+    builtins::extract,
+    builtins::fuzzy_match,  // fuzzyMatch
+    builtins::split,
+    builtins::abs,
+    builtins::sum,
+    builtins::avg,
+    builtins::min,
+    builtins::max,
+    builtins::rand,
+    builtins::median,
+    builtins::mode,
+    builtins::floor,
+    builtins::ceil,
+    builtins::round,
+    builtins::trunc,
+    builtins::is_numeric,  // isNumeric
+    builtins::string,
+    builtins::number,
+    builtins::boolean,  // bool
+    builtins::type,
+    builtins::keys,
+    builtins::values,
     nullptr,  // d
 };
 
