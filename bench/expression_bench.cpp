@@ -1,0 +1,221 @@
+// Evaluating short expressions on a reused isolate, the way decision tables do: the whole
+// pipeline (lexer, parser, compiler, machine) per evaluation. Two baselines are measured in the
+// same run: the machine alone on bytecode compiled once, and the same computation written by
+// hand in C++ over the same context value. The summary gives ns per evaluation, heap allocations
+// per evaluation (counted by the replaced global operator new) and the ratios to the baselines.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/expression/compiler/compiler.h"
+#include "core/expression/isolate/isolate.h"
+#include "core/expression/lexer/lexer.h"
+#include "core/expression/parser/parse.h"
+#include "core/types/variable/variable_json_reader.h"
+
+// The replacements below pair malloc with free themselves; GCC, seeing operator new inlined
+// into callers, takes the free in operator delete for a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+
+std::atomic<std::uint64_t> allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  const auto align = static_cast<std::size_t>(alignment);
+  if (void* memory = std::aligned_alloc(align, (size + align - 1) / align * align)) return memory;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return ::operator new(size, alignment);
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, std::align_val_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::align_val_t) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
+
+namespace {
+
+using qel::expression::Isolate;
+using qel::types::Variable;
+
+constexpr std::string_view standard_source = R"(a * b + 10 > 50 and name == "x")";
+constexpr std::string_view standard_context = R"({"a": 7, "b": 8, "name": "x"})";
+constexpr std::string_view unary_source = "[1..10]";
+constexpr std::string_view unary_context = R"({"$": 5})";
+
+Variable context_of(std::string_view json) {
+  return *qel::types::variable_from_json_document(json);
+}
+
+// Allocations per evaluation once warm, reported as a counter.
+void count_allocations(benchmark::State& state, std::uint64_t before) {
+  const std::uint64_t total = allocations.load(std::memory_order_relaxed) - before;
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(total) /
+                                                static_cast<double>(state.iterations()));
+}
+
+void BM_IsolateRunStandard(benchmark::State& state) {
+  Isolate isolate;
+  isolate.set_environment(context_of(standard_context));
+  if (!isolate.run_standard(standard_source)) state.SkipWithError("evaluation failed");
+  const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(isolate.run_standard(standard_source));
+  }
+  count_allocations(state, before);
+}
+
+void BM_IsolateRunUnary(benchmark::State& state) {
+  Isolate isolate;
+  isolate.set_environment(context_of(unary_context));
+  if (!isolate.run_unary(unary_source)) state.SkipWithError("evaluation failed");
+  const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(isolate.run_unary(unary_source));
+  }
+  count_allocations(state, before);
+}
+
+// The machine alone: bytecode compiled once, run again and again.
+void run_machine_only(benchmark::State& state, std::string_view source,
+                      qel::expression::ParseFlavour flavour, std::string_view context) {
+  std::vector<qel::expression::Token> tokens;
+  qel::expression::Arena arena;
+  std::vector<qel::expression::Opcode> bytecode;
+  if (!qel::expression::lex_source(source, tokens)) state.SkipWithError("lexing failed");
+  auto root = qel::expression::parse_tokens(tokens, arena, flavour);
+  if (!root || !qel::expression::compile_tree(*root, bytecode, arena)) {
+    state.SkipWithError("compiling failed");
+    return;
+  }
+  qel::expression::VM vm;
+  const Variable environment = context_of(context);
+  benchmark::DoNotOptimize(vm.run(bytecode, environment));
+  const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vm.run(bytecode, environment));
+  }
+  count_allocations(state, before);
+}
+
+void BM_MachineStandard(benchmark::State& state) {
+  run_machine_only(state, standard_source, qel::expression::ParseFlavour::Standard,
+                   standard_context);
+}
+
+void BM_MachineUnary(benchmark::State& state) {
+  run_machine_only(state, unary_source, qel::expression::ParseFlavour::Unary, unary_context);
+}
+
+// The standard expression by hand: three lookups, exact arithmetic, two comparisons.
+void BM_NativeStandard(benchmark::State& state) {
+  const Variable environment = context_of(standard_context);
+  const auto ten = qel::types::Decimal::from_int64(10);
+  const auto fifty = qel::types::Decimal::from_int64(50);
+  const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+  for (auto _ : state) {
+    const auto members = (*environment.as_object())->read();
+    const auto a = *members->find("a")->as_number();
+    const auto b = *members->find("b")->as_number();
+    const bool large = *a.multiply(b).value().add(ten) > fifty;
+    const bool named = large && members->find("name")->string_view() == "x";
+    benchmark::DoNotOptimize(named);
+  }
+  count_allocations(state, before);
+}
+
+// The unary test by hand: 1 <= $ <= 10.
+void BM_NativeUnary(benchmark::State& state) {
+  const Variable environment = context_of(unary_context);
+  const auto one = qel::types::Decimal::from_int64(1);
+  const auto ten = qel::types::Decimal::from_int64(10);
+  const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+  for (auto _ : state) {
+    const auto members = (*environment.as_object())->read();
+    const auto value = *members->find("$")->as_number();
+    benchmark::DoNotOptimize(one <= value && value <= ten);
+  }
+  count_allocations(state, before);
+}
+
+BENCHMARK(BM_IsolateRunStandard)->Name("standard/isolate_run_standard");
+BENCHMARK(BM_MachineStandard)->Name("standard/machine_only");
+BENCHMARK(BM_NativeStandard)->Name("standard/native");
+BENCHMARK(BM_IsolateRunUnary)->Name("unary/isolate_run_unary");
+BENCHMARK(BM_MachineUnary)->Name("unary/machine_only");
+BENCHMARK(BM_NativeUnary)->Name("unary/native");
+
+// Keeps ns and allocations per evaluation for the summary: the median when repetitions are asked
+// for, otherwise the single run.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  struct Figures {
+    double ns = 0;
+    double allocs = 0;
+  };
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (!median && (run.run_type != Run::RT_Iteration || run.repetitions > 1)) continue;
+      const std::string name = run.run_name.function_name;
+      const auto slash = name.find('/');
+      const auto allocs = run.counters.find("allocs");
+      figures_[name.substr(0, slash)][name.substr(slash + 1)] = {
+          run.GetAdjustedCPUTime(), allocs != run.counters.end() ? allocs->second.value : 0};
+    }
+  }
+
+  void print_summary() const {
+    std::printf("\n%-9s %-22s %10s %13s %12s\n", "case", "run", "ns/eval", "allocs/eval",
+                "vs native");
+    for (const auto& [group, runs] : figures_) {
+      const auto native = runs.find("native");
+      for (const auto& [run, figures] : runs) {
+        const double ratio = native != runs.end() && native->second.ns > 0
+                                 ? figures.ns / native->second.ns
+                                 : 0;
+        std::printf("%-9s %-22s %10.1f %13.2f %11.1fx\n", group.c_str(), run.c_str(), figures.ns,
+                    figures.allocs, ratio);
+      }
+    }
+    std::printf("\nBudget: at most 2 allocations per isolate evaluation beyond the result value.\n");
+  }
+
+ private:
+  std::map<std::string, std::map<std::string, Figures>> figures_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_summary();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,215 @@
+// Opcodes that build arrays, objects, texts and intervals from the stack, cut slices and measure
+// lengths. Each builds a new container or text; elements stay shared with where they came from.
+
+#include "core/expression/functions/registry/function_registry.h"
+#include "core/expression/vm/number_conversion.h"
+#include "core/expression/vm/run_state.h"
+#include "core/expression/vm/vm_interval.h"
+
+namespace qel::expression::vm_detail {
+
+namespace {
+
+using types::Decimal;
+using types::Variable;
+
+// Pops the count of Array and Object.
+std::expected<std::uint64_t, VMError> pop_count(RunState& state, std::string_view opcode) {
+  auto count = state.pop();
+  if (!count) return std::unexpected(std::move(count.error()));
+  const Decimal* number = count->as_number();
+  if (number == nullptr) return std::unexpected(opcode_error(opcode, "Unsupported type"));
+  const std::optional<std::uint64_t> converted = number_to_count(*number);
+  if (!converted) return std::unexpected(opcode_error(opcode, "Failed to extract argument"));
+  return *converted;
+}
+
+bool is_char_boundary(std::string_view text, std::uint64_t at) noexcept {
+  return at == text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+}
+
+VMError slice_out_of_range() { return opcode_error("Slice", "Index out of range"); }
+
+}  // namespace
+
+OpResult run_array(RunState& state) {
+  auto count = pop_count(state, "Array");
+  if (!count) return std::unexpected(std::move(count.error()));
+  if (*count > state.stack.size()) return std::unexpected(state.stack_out_of_bounds());
+  if (auto charged = state.build(container_units(*count)); !charged) return charged;
+  const auto first = state.stack.end() - static_cast<std::ptrdiff_t>(*count);
+  types::VariableArray elements(std::make_move_iterator(first),
+                                std::make_move_iterator(state.stack.end()));
+  state.stack.erase(first, state.stack.end());
+  state.push(types::variable_from_array(std::move(elements)));
+  return {};
+}
+
+OpResult run_object(RunState& state) {
+  auto count = pop_count(state, "Object");
+  if (!count) return std::unexpected(std::move(count.error()));
+  // Pairs are checked from the last written to the first, as they lie on the stack.
+  std::vector<Variable>& stack = state.stack;
+  for (std::uint64_t pair = 0; pair < *count; ++pair) {
+    if (stack.size() < 2 * (pair + 1)) return std::unexpected(state.stack_out_of_bounds());
+    if (!stack[stack.size() - 2 * (pair + 1)].is_string()) {
+      return std::unexpected(opcode_error("Object", "Unexpected key value"));
+    }
+  }
+  if (auto charged = state.build(container_units(*count)); !charged) return charged;
+  // Members go in in the order they were written, and the first of two equal keys stays.
+  const std::size_t first = stack.size() - 2 * *count;
+  types::VariableMap members(*count);
+  for (std::size_t at = first; at < stack.size(); at += 2) {
+    const types::SharedTextPtr& key = *stack[at].as_string();
+    if (!members.contains(key->view())) {
+      members.insert(key, std::move(stack[at + 1]));
+    }
+  }
+  stack.resize(first);
+  state.push(types::variable_from_map(std::move(members)));
+  return {};
+}
+
+OpResult run_flatten(RunState& state) {
+  auto value = state.pop();
+  if (!value) return std::unexpected(std::move(value.error()));
+  const types::ArrayPtr* array = value->as_array();
+  if (array == nullptr) return std::unexpected(opcode_error("Flatten", "Unsupported type"));
+  types::VariableArray flat;
+  {
+    const auto elements = (*array)->read();
+    std::uint64_t total = 0;
+    for (const Variable& element : *elements) {
+      const types::ArrayPtr* inner = element.as_array();
+      total += inner != nullptr ? (*inner)->read()->size() : 1;
+    }
+    // The same inner array may appear many times, so the result is charged before it is built.
+    if (auto charged = state.build(container_units(total)); !charged) return charged;
+    flat.reserve(total);
+    for (const Variable& element : *elements) {
+      if (const types::ArrayPtr* inner = element.as_array()) {
+        const auto inner_elements = (*inner)->read();
+        flat.insert(flat.end(), inner_elements->begin(), inner_elements->end());
+      } else {
+        flat.push_back(element);
+      }
+    }
+  }
+  state.push(types::variable_from_array(std::move(flat)));
+  return {};
+}
+
+OpResult run_join(RunState& state) {
+  auto separator = state.pop();
+  if (!separator) return std::unexpected(std::move(separator.error()));
+  auto array = state.pop();
+  if (!array) return std::unexpected(std::move(array.error()));
+  const types::ArrayPtr* elements_ptr = array->as_array();
+  const std::optional<std::string_view> glue = separator->string_view();
+  if (elements_ptr == nullptr || !glue) {
+    return std::unexpected(opcode_error("Join", "Unsupported type"));
+  }
+  std::string joined;
+  {
+    const auto elements = (*elements_ptr)->read();
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < elements->size(); ++i) {
+      const std::optional<std::string_view> text = (*elements)[i].string_view();
+      if (!text) {
+        return std::unexpected(
+            opcode_error("Join", "Unexpected type in array on index " + std::to_string(i)));
+      }
+      total += text->size() + (i != 0 ? glue->size() : 0);
+    }
+    if (auto charged = state.spend(elements->size()); !charged) return charged;
+    if (auto charged = state.build(text_units(total)); !charged) return charged;
+    joined.reserve(total);
+    for (std::size_t i = 0; i < elements->size(); ++i) {
+      if (i != 0) joined += *glue;
+      joined += *(*elements)[i].string_view();
+    }
+  }
+  state.push(types::variable_from_str(joined));
+  return {};
+}
+
+OpResult run_slice(RunState& state) {
+  auto start = state.pop();
+  if (!start) return std::unexpected(std::move(start.error()));
+  auto end = state.pop();
+  if (!end) return std::unexpected(std::move(end.error()));
+  auto value = state.pop();
+  if (!value) return std::unexpected(std::move(value.error()));
+
+  const Decimal* start_number = start->as_number();
+  const Decimal* end_number = end->as_number();
+  if (start_number == nullptr || end_number == nullptr) {
+    return std::unexpected(opcode_error("Slice", "Unsupported type"));
+  }
+  const std::optional<std::uint64_t> from = number_to_index(*start_number);
+  if (!from) return std::unexpected(opcode_error("Slice", "Failed to get range from"));
+  const std::optional<std::uint64_t> to = number_to_index(*end_number);
+  if (!to) return std::unexpected(opcode_error("Slice", "Failed to get range to"));
+
+  if (const types::ArrayPtr* array = value->as_array()) {
+    types::VariableArray part;
+    {
+      const auto elements = (*array)->read();
+      if (*to >= elements->size() || *to + 1 < *from) return std::unexpected(slice_out_of_range());
+      if (auto charged = state.build(container_units(*to + 1 - *from)); !charged) return charged;
+      part.assign(elements->begin() + static_cast<std::ptrdiff_t>(*from),
+                  elements->begin() + static_cast<std::ptrdiff_t>(*to + 1));
+    }
+    state.push(types::variable_from_array(std::move(part)));
+    return {};
+  }
+  if (const std::optional<std::string_view> text = value->string_view()) {
+    if (*to >= text->size() || *to + 1 < *from || !is_char_boundary(*text, *from) ||
+        !is_char_boundary(*text, *to + 1)) {
+      return std::unexpected(slice_out_of_range());
+    }
+    if (auto charged = state.build(text_units(*to + 1 - *from)); !charged) return charged;
+    state.push(types::variable_from_str(text->substr(*from, *to + 1 - *from)));
+    return {};
+  }
+  return std::unexpected(opcode_error("Slice", "Unsupported type"));
+}
+
+OpResult run_len(RunState& state) {
+  const Variable* top = state.peek();
+  if (top == nullptr) return std::unexpected(opcode_error("Len", "Empty stack"));
+  const FunctionDefinitionPtr len = function_registry_get(InternalFunction::Len);
+  const Variable argument = *top;
+  FunctionResult result = len->call(std::span<const Variable>(&argument, 1));
+  if (!result) return std::unexpected(opcode_error("Len", result.error().message));
+  state.push(std::move(*result));
+  return {};
+}
+
+OpResult run_interval(RunState& state, const IntervalOperand& brackets) {
+  auto right = state.pop();
+  if (!right) return std::unexpected(std::move(right.error()));
+  auto left = state.pop();
+  if (!left) return std::unexpected(std::move(left.error()));
+  const Decimal* left_number = left->as_number();
+  const Decimal* right_number = right->as_number();
+  const VmDate* left_date = variable_as_date(*left);
+  const VmDate* right_date = variable_as_date(*right);
+  if (left_number != nullptr && right_number != nullptr) {
+    state.push(Variable(types::make_dynamic<VmInterval>(
+        IntervalEnd(*left_number), IntervalEnd(*right_number), brackets.left_bracket,
+        brackets.right_bracket)));
+    return {};
+  }
+  if (left_date != nullptr && right_date != nullptr) {
+    state.push(Variable(types::make_dynamic<VmInterval>(
+        IntervalEnd(std::in_place_type<VmDate>, *left_date),
+        IntervalEnd(std::in_place_type<VmDate>, *right_date), brackets.left_bracket,
+        brackets.right_bracket)));
+    return {};
+  }
+  return std::unexpected(opcode_error("Interval", "Unsupported type"));
+}
+
+}  // namespace qel::expression::vm_detail

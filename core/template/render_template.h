@@ -1,0 +1,20 @@
+#pragma once
+
+// Rendering a string template: literal text with "{{ expression }}" placeholders, evaluated
+// against a context. A template that is one placeholder gives that expression's value with its
+// own kind (a number stays a number); anything else gives text.
+
+#include <expected>
+#include <string_view>
+
+#include "core/template/template_error.h"
+#include "core/types/variable/variable.h"
+
+namespace qel::templating {
+
+// The template is trimmed of Unicode white space at both ends first; nothing left gives Null.
+// Misplaced markers are reported before any placeholder is evaluated.
+std::expected<types::Variable, TemplateRenderError> render_template(std::string_view text,
+                                                                    types::Variable context);
+
+}  // namespace qel::templating
