@@ -1,0 +1,22 @@
+#pragma once
+
+// JSON values into JavaScript values, as results leave the module.
+//
+// Null, booleans, strings, arrays and objects map to their JavaScript kinds; an object's
+// properties are made in the JSON value's ascending key order, always as own data properties (a
+// key "__proto__" stays a key). A number whose text is an integer in the signed 64-bit range,
+// or holds a fraction or an exponent, becomes the nearest double; an integer from 2^63 to
+// 2^64 - 1 becomes a string of its digits; a larger integer, or one below -2^63, is refused.
+
+#include <node_api.h>
+
+#include <expected>
+
+#include "bindings/nodejs/src/binding/error_value.h"
+#include "core/types/json/json_value.h"
+
+namespace qel::bindings {
+
+std::expected<napi_value, ErrorValue> json_to_js(napi_env env, const types::JsonValue& value);
+
+}  // namespace qel::bindings

@@ -1,0 +1,106 @@
+#include "bindings/nodejs/src/binding/module_init.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bindings/nodejs/src/binding/callback_guard.h"
+#include "bindings/nodejs/src/binding/module_instance.h"
+#include "bindings/nodejs/src/binding/runtime.h"
+
+namespace qel::bindings {
+namespace {
+
+using Step = std::expected<void, ErrorValue>;
+
+void finalize_instance(napi_env /*env*/, void* data, void* /*hint*/) {
+  delete static_cast<ModuleInstance*>(data);
+}
+
+// Runs when the environment is torn down, before Node-API finalizes the instance data.
+void release_environment(void* data) { static_cast<ModuleInstance*>(data)->release_runtime(); }
+
+std::expected<ModuleInstance*, ErrorValue> install_instance(napi_env env) {
+  auto instance = std::make_unique<ModuleInstance>(env, acquire_runtime());
+  if (Step set = check(napi_set_instance_data(env, instance.get(), finalize_instance, nullptr),
+                       "Failed to set the module's instance data");
+      !set) {
+    return std::unexpected(std::move(set.error()));
+  }
+  ModuleInstance* raw = instance.release();  // owned by the environment from here on
+  if (Step hooked = check(napi_add_env_cleanup_hook(env, release_environment, raw),
+                          "Failed to register the environment clean-up hook");
+      !hooked) {
+    return std::unexpected(std::move(hooked.error()));
+  }
+  return raw;
+}
+
+Step set_export(napi_env env, napi_value exports, const RecordName& name, napi_value value) {
+  return check(napi_set_named_property(env, exports, name.c_str(), value),
+               "Failed to set an export");
+}
+
+Step define_class(napi_env env, napi_value exports, ModuleInstance& instance,
+                  const ClassRecord& record) {
+  napi_callback constructor = nullptr;
+  std::vector<napi_property_descriptor> descriptors;
+  descriptors.reserve(record.properties.size());
+  for (const PropertyRecord& property : record.properties) {
+    if (property.is_constructor) {
+      constructor = property.method;
+      continue;
+    }
+    descriptors.push_back(napi_property_descriptor{
+        property.name.c_str(), nullptr, property.method, property.getter, property.setter,
+        property.value, static_cast<napi_property_attributes>(property.attributes), nullptr});
+  }
+  if (constructor == nullptr) {
+    return std::unexpected(own_error("Class `" + record.registry_name + "` has no constructor"));
+  }
+  napi_value js_class = nullptr;
+  if (Step defined =
+          check(napi_define_class(env, record.js_name.c_str(), NAPI_AUTO_LENGTH, constructor,
+                                  nullptr, descriptors.size(), descriptors.data(), &js_class),
+                "Failed to define class " + record.registry_name);
+      !defined) {
+    return defined;
+  }
+  napi_ref reference = nullptr;
+  if (Step kept = check(napi_create_reference(env, js_class, 1, &reference),
+                        "Failed to keep the class constructor");
+      !kept) {
+    return kept;
+  }
+  instance.keep_constructor(record.registry_name, reference);
+  return set_export(env, exports, record.js_name, js_class);
+}
+
+Step populate(napi_env env, napi_value exports, const ModuleRecords& records) {
+  auto instance = install_instance(env);
+  if (!instance) return std::unexpected(std::move(instance.error()));
+  for (const FunctionRecord& function : records.functions()) {
+    auto created = function.create(env);
+    if (!created) return std::unexpected(std::move(created.error()));
+    if (Step set = set_export(env, exports, function.name, *created); !set) return set;
+  }
+  for (const ClassRecord& record : records.classes()) {
+    if (Step defined = define_class(env, exports, **instance, record); !defined) return defined;
+  }
+  return {};
+}
+
+}  // namespace
+
+napi_value initialize_module(napi_env env, napi_value exports,
+                             const ModuleRecords& records) noexcept {
+  return guard_callback(env, [&]() -> std::expected<napi_value, ErrorValue> {
+    if (Step populated = populate(env, exports, records); !populated) {
+      return std::unexpected(std::move(populated.error()));
+    }
+    return exports;
+  });
+}
+
+}  // namespace qel::bindings

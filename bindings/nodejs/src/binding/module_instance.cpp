@@ -1,0 +1,27 @@
+#include "bindings/nodejs/src/binding/module_instance.h"
+
+#include <algorithm>
+
+namespace qel::bindings {
+
+ModuleInstance::~ModuleInstance() {
+  for (auto& [name, reference] : constructors_) napi_delete_reference(env_, reference);
+}
+
+void ModuleInstance::keep_constructor(std::string_view class_name, napi_ref constructor) {
+  constructors_.emplace_back(std::string(class_name), constructor);
+}
+
+napi_ref ModuleInstance::constructor(std::string_view class_name) const noexcept {
+  auto found = std::ranges::find(constructors_, class_name,
+                                 [](const auto& entry) -> std::string_view { return entry.first; });
+  return found == constructors_.end() ? nullptr : found->second;
+}
+
+ModuleInstance* module_instance(napi_env env) noexcept {
+  void* data = nullptr;
+  if (napi_get_instance_data(env, &data) != napi_ok) return nullptr;
+  return static_cast<ModuleInstance*>(data);
+}
+
+}  // namespace qel::bindings

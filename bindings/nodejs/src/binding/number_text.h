@@ -1,0 +1,36 @@
+#pragma once
+
+// Numbers between JavaScript doubles and the exact number texts of JSON values.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <variant>
+
+#include "core/types/json/json_value.h"
+
+namespace qel::bindings {
+
+enum class NumberRefusal : std::uint8_t { NotANumber, PositiveInfinity, NegativeInfinity };
+
+// "NaN", "Infinity", "-Infinity": how JavaScript writes the refused value.
+std::string_view number_refusal_text(NumberRefusal refusal) noexcept;
+
+// A whole number in 0 .. 2^32 - 1 becomes that unsigned integer, one in -2^31 .. -1 that signed
+// integer; every other finite number the shortest decimal text that reads back as the same
+// double, so 0.1 stays 0.1 rather than 0.1000000000000000055511151231257827.
+std::expected<types::JsonNumber, NumberRefusal> json_number_from_double(double value);
+
+// A result number on its way into JavaScript: the nearest double, or for an integer from 2^63 to
+// 2^64 - 1 its digits (a double would silently lose them, and these are the values callers
+// carry as 64-bit identifiers).
+using JsNumberForm = std::variant<double, std::string>;
+
+enum class NumberTextError : std::uint8_t {
+  OutOfRange,  // an integer of 2^64 or more, or below -2^63: no JavaScript form is given
+  Malformed,   // not a JSON number; values made by the engine never are
+};
+
+std::expected<JsNumberForm, NumberTextError> js_number_form(const std::string& text);
+
+}  // namespace qel::bindings

@@ -1,0 +1,108 @@
+#include "bindings/nodejs/src/binding/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <variant>
+
+namespace qel::bindings {
+namespace {
+
+struct DoubleCase {
+  double value;
+  std::string text;
+};
+
+TEST(JsonNumberFromDouble, IntegersAndShortestText) {
+  const DoubleCase cases[] = {
+      {0, "0"},
+      {-0.0, "0"},
+      {42, "42"},
+      {4294967295.0, "4294967295"},
+      {-1, "-1"},
+      {-2147483648.0, "-2147483648"},
+      // Whole numbers outside both integer ranges take the shortest text.
+      {4294967296.0, "4294967296"},
+      {-2147483649.0, "-2147483649"},
+      {1e21, "1e+21"},
+      {1e30, "1e+30"},
+      {0.1, "0.1"},
+      {0.30000000000000004, "0.30000000000000004"},
+      {-2.5, "-2.5"},
+      {1e-7, "1e-07"},
+      {5e-324, "5e-324"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+  };
+  for (const DoubleCase& c : cases) {
+    auto number = json_number_from_double(c.value);
+    ASSERT_TRUE(number.has_value()) << c.text;
+    EXPECT_EQ(number->text(), c.text);
+  }
+}
+
+TEST(JsonNumberFromDouble, RefusesNaNAndInfinities) {
+  const struct {
+    double value;
+    NumberRefusal refusal;
+    std::string_view text;
+  } cases[] = {
+      {std::nan(""), NumberRefusal::NotANumber, "NaN"},
+      {std::numeric_limits<double>::infinity(), NumberRefusal::PositiveInfinity, "Infinity"},
+      {-std::numeric_limits<double>::infinity(), NumberRefusal::NegativeInfinity, "-Infinity"},
+  };
+  for (const auto& c : cases) {
+    auto number = json_number_from_double(c.value);
+    ASSERT_FALSE(number.has_value()) << c.text;
+    EXPECT_EQ(number.error(), c.refusal);
+    EXPECT_EQ(number_refusal_text(number.error()), c.text);
+  }
+}
+
+struct FormCase {
+  std::string text;
+  std::variant<double, std::string, NumberTextError> form;
+};
+
+TEST(JsNumberForm, DoublesDigitsAndRefusals) {
+  const FormCase cases[] = {
+      {"3", 3.0},
+      {"-0", 0.0},
+      {"0.3", 0.3},
+      {"-12.5", -12.5},
+      {"1e3", 1000.0},
+      {"9007199254740993", 9007199254740992.0},  // the nearest double
+      {"9223372036854775807", 9223372036854775807.0},
+      {"-9223372036854775808", -9223372036854775808.0},
+      {"9223372036854775808", std::string("9223372036854775808")},
+      {"18446744073709551615", std::string("18446744073709551615")},
+      {"18446744073709551616", NumberTextError::OutOfRange},
+      {"-9223372036854775809", NumberTextError::OutOfRange},
+      {"79228162514264337593543950335", NumberTextError::OutOfRange},
+      {"0.0000000000000000000000000001", 1e-28},
+      {"1e400", NumberTextError::OutOfRange},
+      {"", NumberTextError::Malformed},
+      {"-", NumberTextError::Malformed},
+      {"1.5x", NumberTextError::Malformed},
+  };
+  for (const FormCase& c : cases) {
+    auto form = js_number_form(c.text);
+    if (const auto* error = std::get_if<NumberTextError>(&c.form)) {
+      ASSERT_FALSE(form.has_value()) << c.text;
+      EXPECT_EQ(form.error(), *error) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(form.has_value()) << c.text;
+    if (const auto* digits = std::get_if<std::string>(&c.form)) {
+      ASSERT_TRUE(std::holds_alternative<std::string>(*form)) << c.text;
+      EXPECT_EQ(std::get<std::string>(*form), *digits);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<double>(*form)) << c.text;
+      EXPECT_EQ(std::get<double>(*form), std::get<double>(c.form)) << c.text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qel::bindings

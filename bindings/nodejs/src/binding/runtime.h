@@ -1,0 +1,34 @@
+#pragma once
+
+// The binding layer's multi-threaded runtime: a pool of threads on which the promise forms of
+// the module's functions run their work. One per process, shared by every environment (the main
+// thread and each worker_thread that loads the module); the last environment to go shuts it down.
+
+#include <asio/thread_pool.hpp>
+#include <cstddef>
+#include <memory>
+
+namespace qel::bindings {
+
+class Runtime {
+ public:
+  using Executor = asio::thread_pool::executor_type;
+
+  explicit Runtime(std::size_t threads);
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+  // Drops the work not started yet and waits for the running work to end.
+  ~Runtime();
+
+  Executor executor() noexcept { return pool_.get_executor(); }
+
+ private:
+  asio::thread_pool pool_;
+};
+
+// The process's runtime, created when no environment holds one. Only environments hold the
+// returned pointer (tasks never do), so the runtime is always destroyed on a JavaScript thread
+// and never by one of its own threads. May throw std::system_error when threads cannot start.
+std::shared_ptr<Runtime> acquire_runtime();
+
+}  // namespace qel::bindings

@@ -1,0 +1,12 @@
+#include "bindings/nodejs/src/binding/wrapped_object.h"
+
+namespace qel::bindings {
+
+ErrorValue unwrap_error(std::string_view class_name) {
+  std::string message = "Expected an instance of `";
+  message.append(class_name);
+  message += '`';
+  return status_error(napi_invalid_arg, std::move(message));
+}
+
+}  // namespace qel::bindings

@@ -1,0 +1,86 @@
+#include "bindings/nodejs/src/expression/expression_bodies.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "core/types/json/json_reader.h"
+#include "core/types/json/json_writer.h"
+
+namespace qel::bindings {
+namespace {
+
+using Body = BodyResult (*)(std::string_view, types::JsonValue);
+
+types::JsonValue json(std::string_view text) {
+  auto value = types::read_json_document(text);
+  EXPECT_TRUE(value.has_value()) << text;
+  return value ? std::move(*value) : types::JsonValue();
+}
+
+std::string json_text(const types::JsonValue& value) {
+  std::string out;
+  types::write_json_text(value, out);
+  return out;
+}
+
+struct BodyCase {
+  std::string_view name;
+  Body run;
+  std::string_view source;
+  std::string_view context;  // JSON text
+  // The result's JSON text, or the failure's message.
+  bool succeeds;
+  std::string_view expected;
+  BodyFailureKind failure = BodyFailureKind::Evaluation;
+};
+
+TEST(ExpressionBodies, ResultsAndErrorTexts) {
+  const BodyCase cases[] = {
+      {"sum", run_expression, "1 + 2", "null", true, "3"},
+      {"exact decimals", run_expression, "0.1 + 0.2", "null", true, "0.3"},
+      {"context", run_expression, R"(a * b + 10 > 50 and name == "x")",
+       R"({"a":5,"b":9,"name":"x"})", true, "true"},
+      {"object result keeps sorted keys", run_expression, "{b: 1, a: [1, 2]}", "null", true,
+       R"({"a":[1,2],"b":1})"},
+      {"2^63 stays exact", run_expression, "9223372036854775808", "null", true,
+       "9223372036854775808"},
+      {"parser error", run_expression, "1 +", "null", false,
+       R"json({"type":"parserError","source":"Unexpected end of unary expression at (3, 3)"})json"},
+      {"unary true", run_unary_expression, "> 5", R"({"$":10})", true, "true"},
+      {"unary false", run_unary_expression, "[1..10]", R"({"$":11})", true, "false"},
+      {"unary without $", run_unary_expression, "x", "{}", false,
+       R"({"type":"missingContextReference"})"},
+      {"unary on null", run_unary_expression, "x", "null", false,
+       R"({"type":"missingContextReference"})"},
+      {"unary on a number", run_unary_expression, "x", "5", false,
+       R"({"type":"missingContextReference"})"},
+      {"template of one part keeps its kind", run_template, "{{ a + 1 }}", R"({"a":1})", true, "2"},
+      {"template of several parts", run_template, "{{ a }} and {{ b }}", R"({"a":1,"b":"x"})", true,
+       R"("1 and x")"},
+      {"template close bracket", run_template, "{{ a }} }}", R"({"a":1})", false,
+       R"({"type":"templateParserError","value":"closeBracket"})"},
+      {"template open bracket", run_template, "{{ a {{ b }}", R"({"a":1})", false,
+       R"({"type":"templateParserError","value":"openBracket"})"},
+      {"context number beyond decimals", run_expression, "a", R"({"a":1e30})", false,
+       "Failed to convert the context: invalid number", BodyFailureKind::ContextConversion},
+      {"unary context beyond decimals", run_unary_expression, "> 1", R"({"$":1e30})", false,
+       "Failed to convert the context: invalid number", BodyFailureKind::ContextConversion},
+  };
+  for (const BodyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    BodyResult result = c.run(c.source, json(c.context));
+    if (c.succeeds) {
+      ASSERT_TRUE(result.has_value()) << result.error().message;
+      EXPECT_EQ(json_text(*result), c.expected);
+    } else {
+      ASSERT_FALSE(result.has_value()) << json_text(*result);
+      EXPECT_EQ(result.error().message, c.expected);
+      EXPECT_EQ(result.error().kind, c.failure);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qel::bindings

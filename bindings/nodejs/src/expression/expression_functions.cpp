@@ -1,0 +1,127 @@
+#include "bindings/nodejs/src/expression/expression_functions.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "bindings/nodejs/src/binding/callback_guard.h"
+#include "bindings/nodejs/src/binding/js_string.h"
+#include "bindings/nodejs/src/binding/js_to_json.h"
+#include "bindings/nodejs/src/binding/json_to_js.h"
+#include "bindings/nodejs/src/binding/promise_task.h"
+#include "bindings/nodejs/src/expression/expression_bodies.h"
+
+namespace qel::bindings {
+namespace {
+
+using Callback = std::expected<napi_value, ErrorValue>;
+
+// What differs between the three functions: how the context is read and which body runs.
+struct ExpressionFunction {
+  ContextArgument context;
+  BodyResult (*run)(std::string_view, types::JsonValue);
+};
+
+constexpr ExpressionFunction standard_expression{ContextArgument::Optional, run_expression};
+constexpr ExpressionFunction unary_expression{ContextArgument::Required, run_unary_expression};
+constexpr ExpressionFunction template_rendering{ContextArgument::Required, run_template};
+
+struct Arguments {
+  std::string source;
+  types::JsonValue context;
+};
+
+// Both forms read and convert their arguments on the JavaScript thread, before anything else.
+std::expected<Arguments, ErrorValue> read_arguments(napi_env env, napi_callback_info info,
+                                                    const ExpressionFunction& function) {
+  std::array<napi_value, 2> argv{};
+  std::size_t argc = argv.size();
+  if (auto read = check(napi_get_cb_info(env, info, &argc, argv.data(), nullptr, nullptr),
+                        "Failed to read the arguments");
+      !read) {
+    return std::unexpected(std::move(read.error()));
+  }
+  auto source = read_string_argument(env, argv[0]);
+  if (!source) return std::unexpected(std::move(source.error()));
+  auto context = read_context_argument(env, argv[1], function.context);
+  if (!context) return std::unexpected(std::move(context.error()));
+  return Arguments{std::move(*source), std::move(*context)};
+}
+
+template <const ExpressionFunction& Function>
+napi_value sync_form(napi_env env, napi_callback_info info) {
+  return guard_callback(env, [&]() -> Callback {
+    auto arguments = read_arguments(env, info, Function);
+    if (!arguments) return std::unexpected(std::move(arguments.error()));
+    BodyResult result = Function.run(arguments->source, std::move(arguments->context));
+    if (!result) return std::unexpected(own_error(result.error().message));
+    return json_to_js(env, *result);
+  });
+}
+
+template <const ExpressionFunction& Function>
+napi_value promise_form(napi_env env, napi_callback_info info) {
+  return guard_callback(env, [&]() -> Callback {
+    auto arguments = read_arguments(env, info, Function);
+    if (!arguments) return std::unexpected(std::move(arguments.error()));
+    return spawn_promise_task(
+        env, [arguments = std::move(*arguments)]() mutable -> std::optional<TaskOutcome> {
+          BodyResult result = Function.run(arguments.source, std::move(arguments.context));
+          if (result) return TaskOutcome(std::move(*result));
+          // A context the value layer cannot take ends the body without an outcome, which the
+          // promise reports as "Hook timed out".
+          if (result.error().kind == BodyFailureKind::ContextConversion) return std::nullopt;
+          return TaskOutcome(std::unexpected(own_error(result.error().message)));
+        });
+  });
+}
+
+}  // namespace
+
+// Each creator names the function's internal name, which appears in the error when Node-API
+// refuses to create it.
+void record_evaluate_expression_sync(ModuleRecords& records) {
+  records.record_function("evaluateExpressionSync", [](napi_env env) {
+    return create_function(env, "evaluateExpressionSync", sync_form<standard_expression>,
+                           "evaluate_expression_sync");
+  });
+}
+
+void record_evaluate_unary_expression_sync(ModuleRecords& records) {
+  records.record_function("evaluateUnaryExpressionSync", [](napi_env env) {
+    return create_function(env, "evaluateUnaryExpressionSync", sync_form<unary_expression>,
+                           "evaluate_unary_expression_sync");
+  });
+}
+
+void record_render_template_sync(ModuleRecords& records) {
+  records.record_function("renderTemplateSync", [](napi_env env) {
+    return create_function(env, "renderTemplateSync", sync_form<template_rendering>,
+                           "render_template_sync");
+  });
+}
+
+void record_evaluate_expression(ModuleRecords& records) {
+  records.record_function("evaluateExpression", [](napi_env env) {
+    return create_function(env, "evaluateExpression", promise_form<standard_expression>,
+                           "evaluate_expression");
+  });
+}
+
+void record_evaluate_unary_expression(ModuleRecords& records) {
+  records.record_function("evaluateUnaryExpression", [](napi_env env) {
+    return create_function(env, "evaluateUnaryExpression", promise_form<unary_expression>,
+                           "evaluate_unary_expression");
+  });
+}
+
+void record_render_template(ModuleRecords& records) {
+  records.record_function("renderTemplate", [](napi_env env) {
+    return create_function(env, "renderTemplate", promise_form<template_rendering>,
+                           "render_template");
+  });
+}
+
+}  // namespace qel::bindings

@@ -1,0 +1,42 @@
+#include "bindings/nodejs/src/module_surface.h"
+
+#include "bindings/nodejs/src/expression/expression_functions.h"
+
+namespace qel::bindings {
+namespace {
+
+using Initialiser = void (*)(ModuleRecords&);
+
+// One initialiser per entry of the exported surface, in this order. The order is what callers
+// see: it fixes the property order of each class (a class is recorded first from its type, with
+// no properties, then with its members). Entries still to come are marked where they belong.
+constexpr Initialiser initialisers[] = {
+    // 1: function overrideConfig
+    // 2-3: class QelDecisionContent (type, then constructor, toBuffer)
+    // 4-5: class QelDecision (type, then private constructor, evaluate, safeEvaluate, validate)
+    // 6-7: class QelEngine (type, then constructor, createDecision, dispose, evaluate,
+    //      getDecision, safeEvaluate, safeGetDecision)
+    record_evaluate_expression_sync,        // 8
+    record_evaluate_unary_expression_sync,  // 9
+    record_render_template_sync,            // 10
+    record_evaluate_expression,             // 11
+    record_evaluate_unary_expression,       // 12
+    record_render_template,                 // 13
+    // 14-15: class QelEngineHandlerRequest (type with accessors input, node; then private
+    //        constructor, getField, getFieldRaw)
+};
+
+ModuleRecords build_records() {
+  ModuleRecords records;
+  for (Initialiser initialise : initialisers) initialise(records);
+  return records;
+}
+
+}  // namespace
+
+const ModuleRecords& module_records() {
+  static const ModuleRecords records = build_records();
+  return records;
+}
+
+}  // namespace qel::bindings
