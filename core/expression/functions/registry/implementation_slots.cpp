@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "core/expression/functions/builtins/builtins.h"
+#include "core/expression/functions/date_builtins/date_builtins.h"
 
 namespace qel::expression {
 
@@ -42,40 +43,40 @@ constexpr std::array<BuiltinFunction, internal_function_count> internal_slots{
     builtins::type,
     builtins::keys,
     builtins::values,
-    nullptr,  // d
+    builtin_d,
 };
 
 constexpr std::array<BuiltinFunction, deprecated_function_count> deprecated_slots{
-    nullptr,  // date
-    nullptr,  // time
-    nullptr,  // duration
-    nullptr,  // year
-    nullptr,  // dayOfWeek
-    nullptr,  // dayOfMonth
-    nullptr,  // dayOfYear
-    nullptr,  // weekOfYear
-    nullptr,  // monthOfYear
-    nullptr,  // monthString
-    nullptr,  // dateString
-    nullptr,  // weekdayString
-    nullptr,  // startOf
-    nullptr,  // endOf
+    deprecated_date,
+    deprecated_time,
+    deprecated_duration,
+    deprecated_year,
+    deprecated_day_of_week,  // dayOfWeek
+    deprecated_day_of_month,  // dayOfMonth
+    deprecated_day_of_year,  // dayOfYear
+    deprecated_week_of_year,  // weekOfYear
+    deprecated_month_of_year,  // monthOfYear
+    deprecated_month_string,  // monthString
+    deprecated_date_string,  // dateString
+    deprecated_weekday_string,  // weekdayString
+    deprecated_start_of,  // startOf
+    deprecated_end_of,  // endOf
 };
 
 // Methods add ... tz; the comparison and reading methods share the two slots below.
 constexpr std::array<BuiltinFunction, 8> date_method_slots{
-    nullptr,  // add
-    nullptr,  // sub
-    nullptr,  // set
-    nullptr,  // format
-    nullptr,  // startOf
-    nullptr,  // endOf
-    nullptr,  // diff
-    nullptr,  // tz
+    date_method_add,
+    date_method_sub,
+    date_method_set,
+    date_method_format,
+    date_method_start_of,  // startOf
+    date_method_end_of,  // endOf
+    date_method_diff,
+    date_method_tz,
 };
 
-constexpr DateComparisonFunction date_comparison = nullptr;
-constexpr DateGetterFunction date_getter = nullptr;
+constexpr DateComparisonFunction date_comparison = date_method_compare;
+constexpr DateGetterFunction date_getter = date_method_get;
 
 }  // namespace
 
