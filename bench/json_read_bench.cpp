@@ -5,11 +5,11 @@
 #include <rapidjson/document.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include "core/types/variable/variable.h"
 #include "core/types/variable/variable_json_reader.h"
+#include "bench/ratio_reporter.h"
 
 namespace {
 
@@ -93,36 +93,11 @@ void BM_CloneSmallVariable(benchmark::State& state) {
 }
 BENCHMARK(BM_CloneSmallVariable);
 
-// Collects each benchmark's time so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    auto ratio = [this](const char* ours, const char* baseline) {
-      if (times_.contains(ours) && times_.contains(baseline)) {
-        std::printf("%s / %s = %.2f\n", ours, baseline, times_[ours] / times_[baseline]);
-      }
-    };
-    ratio("BM_VariableFromJsonText", "BM_RapidJsonDomParse");
-    ratio("BM_CloneLargeVariable", "BM_CloneSmallVariable");
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return qel::bench::run_with_ratios(
+      argc, argv,
+      {{"BM_VariableFromJsonText", "BM_RapidJsonDomParse"},
+       {"BM_CloneLargeVariable", "BM_CloneSmallVariable"}});
 }

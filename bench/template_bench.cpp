@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "core/template/render_template.h"
 #include "core/types/variable/variable.h"
 #include "core/types/variable/variable_json_reader.h"
+#include "bench/ratio_reporter.h"
 
 namespace {
 
@@ -71,36 +71,11 @@ void BM_ThreeExpressionsWarmIsolate(benchmark::State& state) {
 }
 BENCHMARK(BM_ThreeExpressionsWarmIsolate);
 
-// Collects each benchmark's time so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    auto ratio = [this](const char* ours, const char* baseline) {
-      if (times_.contains(ours) && times_.contains(baseline)) {
-        std::printf("%s / %s = %.2f\n", ours, baseline, times_[ours] / times_[baseline]);
-      }
-    };
-    ratio("BM_RenderTemplate", "BM_ThreeExpressionsWarmIsolate");
-    ratio("BM_RenderPlainText", "BM_ThreeExpressionsWarmIsolate");
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return qel::bench::run_with_ratios(
+      argc, argv,
+      {{"BM_RenderTemplate", "BM_ThreeExpressionsWarmIsolate"},
+       {"BM_RenderPlainText", "BM_ThreeExpressionsWarmIsolate"}});
 }
