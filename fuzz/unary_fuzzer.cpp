@@ -1,0 +1,66 @@
+// Unary tests ("> 5, < 10", "in [1, 2]") of a value, each in a fresh isolate as the stand-alone
+// entry point runs them, with scaled-down budgets. The first line of the input is the value
+// under test, "$" of the context; the outcome is a boolean or an error with a display text and
+// a JSON form, and the same input gives the same outcome again.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "core/expression/isolate/isolate.h"
+#include "core/expression/isolate/isolate_error.h"
+#include "fuzz/support/evaluation_input.h"
+
+namespace qel::fuzz {
+namespace {
+
+using Outcome = std::expected<bool, expression::IsolateError>;
+
+std::string shown(const Outcome& outcome) {
+  return outcome ? (*outcome ? "true" : "false")
+                 : "error: " + expression::isolate_error_text(outcome.error());
+}
+
+types::Variable context_of(types::Variable tested) {
+  types::VariableMap members;
+  members.insert(types::shared_text("$"), std::move(tested));
+  return types::variable_from_map(std::move(members));
+}
+
+// What evaluate_unary_expression does with a context that holds "$", budgets scaled down.
+Outcome evaluate(const EvaluationInput& input) {
+  expression::Isolate isolate;
+  isolate.set_limits(scaled_down_limits());
+  isolate.set_environment(context_of(input.context));
+  return isolate.run_unary(input.source);
+}
+
+void check(const EvaluationInput& input) {
+  const Outcome outcome = evaluate(input);
+  if (!outcome) {
+    check_error_json(expression::serialize_isolate_error(outcome.error()),
+                     expression::isolate_error_text(outcome.error()));
+  }
+  if (is_deterministic(input.source)) {
+    const Outcome again = evaluate(input);
+    if (shown(again) != shown(outcome)) {
+      fail("the same input evaluates alike twice", shown(outcome) + " | " + shown(again));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qel::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  qel::fuzz::fix_the_clock();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  qel::fuzz::check(
+      qel::fuzz::split_evaluation_input(std::string_view(reinterpret_cast<const char*>(data), size)));
+  return 0;
+}
