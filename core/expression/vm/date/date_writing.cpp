@@ -78,19 +78,23 @@ void append_zone_abbreviation(std::string& out, const ZoneOffset& offset) {
   }
 }
 
-void append_default_format(std::string& out, const ValidDate& date) {
-  const cctz::civil_second& wall = date.wall;
+void append_wall_date_time(std::string& out, const cctz::civil_second& wall, char separator) {
   append_year(out, wall.year());
   out += '-';
   append_padded(out, wall.month(), 2, '0');
   out += '-';
   append_padded(out, wall.day(), 2, '0');
-  out += ' ';
+  out += separator;
   append_padded(out, wall.hour(), 2, '0');
   out += ':';
   append_padded(out, wall.minute(), 2, '0');
   out += ':';
   append_padded(out, wall.second(), 2, '0');
+}
+
+void append_default_format(std::string& out, const ValidDate& date) {
+  const cctz::civil_second& wall = date.wall;
+  append_wall_date_time(out, wall, ' ');
   append_short_fraction(out, date.instant.nanoseconds);
   out += ' ';
   append_zone_abbreviation(out, date.offset);

@@ -37,6 +37,9 @@ void append_offset(std::string& out, std::int32_t offset_seconds, OffsetStyle st
 void append_zone_abbreviation(std::string& out, const ZoneOffset& offset);
 
 // "2024-07-01 14:05:09.250 CEST": the form of format() without a pattern.
+// Year-month-day, `separator`, hours:minutes:seconds of a wall-clock reading, fields zero-padded.
+void append_wall_date_time(std::string& out, const cctz::civil_second& wall, char separator);
+
 void append_default_format(std::string& out, const ValidDate& date);
 
 }  // namespace qel::expression

@@ -54,17 +54,7 @@ void VmDate::display(std::string& out) const {
     return;
   }
   const cctz::civil_second& wall = state_->wall;
-  append_year(out, wall.year());
-  out += '-';
-  append_padded(out, wall.month(), 2, '0');
-  out += '-';
-  append_padded(out, wall.day(), 2, '0');
-  out += 'T';
-  append_padded(out, wall.hour(), 2, '0');
-  out += ':';
-  append_padded(out, wall.minute(), 2, '0');
-  out += ':';
-  append_padded(out, wall.second(), 2, '0');
+  append_wall_date_time(out, wall, 'T');
   if (state_->offset.total_seconds == 0) {
     out += 'Z';
   } else {
