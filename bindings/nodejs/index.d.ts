@@ -43,3 +43,15 @@ export function evaluateUnaryExpression(expression: string, context: QelContext)
 
 /** renderTemplateSync, rendered off the JavaScript thread. */
 export function renderTemplate(template: string, context: QelContext): Promise<QelResult>;
+
+/**
+ * One decision document, read once and shared by every decision made from it. Built from a
+ * Buffer holding its JSON text, or from a plain object or array of the same shape (there,
+ * undefined counts as null and whole numbers as integers). Throws with code "InvalidArg" when
+ * the document cannot be read: the reader's message, with line and column for a Buffer.
+ */
+export class QelDecisionContent {
+  constructor(content: Buffer | object);
+  /** The document as compact JSON text. */
+  toBuffer(): Buffer;
+}

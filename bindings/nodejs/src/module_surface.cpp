@@ -1,5 +1,6 @@
 #include "bindings/nodejs/src/module_surface.h"
 
+#include "bindings/nodejs/src/content/decision_content_class.h"
 #include "bindings/nodejs/src/expression/expression_functions.h"
 
 namespace qel::bindings {
@@ -12,7 +13,8 @@ using Initialiser = void (*)(ModuleRecords&);
 // no properties, then with its members). Entries still to come are marked where they belong.
 constexpr Initialiser initialisers[] = {
     // 1: function overrideConfig
-    // 2-3: class QelDecisionContent (type, then constructor, toBuffer)
+    record_decision_content_type,     // 2
+    record_decision_content_members,  // 3
     // 4-5: class QelDecision (type, then private constructor, evaluate, safeEvaluate, validate)
     // 6-7: class QelEngine (type, then constructor, createDecision, dispose, evaluate,
     //      getDecision, safeEvaluate, safeGetDecision)

@@ -8,8 +8,9 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { qel, fixture } = require('./support.js');
 
-test('the module exports the six expression and template functions', () => {
+test('the module exports its classes and the six expression and template functions', () => {
   assert.deepEqual(Object.keys(qel).sort(), [
+    'QelDecisionContent',
     'evaluateExpression',
     'evaluateExpressionSync',
     'evaluateUnaryExpression',
@@ -86,8 +87,24 @@ test('unwrapping refuses objects that are not instances of the class', () => {
   for (const self of foreign) {
     assert.throws(() => getter.call(self), {
       code: 'InvalidArg',
-      message: 'Expected an instance of `FixturePrivate`',
+      message: 'Failed to get an exclusive reference of `FixturePrivate` from the JavaScript value',
     });
+  }
+});
+
+test('instances handed to the module are found by instanceof, then unwrapped', () => {
+  assert.equal(fixture.labelOf(fixture.makePrivate('made'), 'FixturePrivate'), 'made');
+  const cases = [
+    [{}, 'FixturePrivate', 'Value is not instanceof class `FixturePrivate`'],
+    [new fixture.FixturePublic(), 'FixturePrivate', 'Value is not instanceof class `FixturePrivate`'],
+    [42, 'FixturePrivate', 'Value is not instanceof class `FixturePrivate`'],
+    [fixture.makePrivate('x'), 'NoSuchClass', 'Failed to get constructor of class `NoSuchClass`'],
+    // Passes instanceof but holds no native object.
+    [Object.create(fixture.FixturePrivate.prototype), 'FixturePrivate',
+      'Failed to get an exclusive reference of `FixturePrivate` from the JavaScript value'],
+  ];
+  for (const [value, className, message] of cases) {
+    assert.throws(() => fixture.labelOf(value, className), { code: 'InvalidArg', message });
   }
 });
 

@@ -22,9 +22,22 @@ ErrorValue refused(std::string_view what) {
   return status_error(napi_invalid_arg, std::move(message));
 }
 
+// "typeof Function value could not be deserialized", as a document's conversion words it.
+ErrorValue refused_in_document(std::string_view kind_name) {
+  std::string message = "typeof ";
+  message.append(kind_name);
+  message += " value could not be deserialized";
+  return status_error(napi_invalid_arg, std::move(message));
+}
+
+// The two ways values enter: as contexts (strict: nothing is silently changed) and as decision
+// documents (the document reader's own conversion, which makes undefined null, clamps whole
+// numbers to 64-bit integers and has its own messages).
+enum class Rules : std::uint8_t { Context, Document };
+
 class JsonFromJs {
  public:
-  explicit JsonFromJs(napi_env env) noexcept : env_(env) {}
+  JsonFromJs(napi_env env, Rules rules) noexcept : env_(env), rules_(rules) {}
 
   Converted convert(napi_value value) {
     napi_valuetype type = napi_undefined;
@@ -46,13 +59,19 @@ class JsonFromJs {
         return JsonValue(std::move(*text));
       }
       case napi_object: return convert_container(value);
-      case napi_undefined: return std::unexpected(refused("undefined"));
-      case napi_symbol: return std::unexpected(refused("a symbol"));
-      case napi_function: return std::unexpected(refused("a function"));
-      case napi_external: return std::unexpected(refused("an external value"));
-      case napi_bigint: return std::unexpected(refused("a bigint"));
+      case napi_undefined:
+        if (rules_ == Rules::Document) return JsonValue();
+        return std::unexpected(refused("undefined"));
+      case napi_symbol: return std::unexpected(refused_kind("a symbol", "Symbol"));
+      case napi_function: return std::unexpected(refused_kind("a function", "Function"));
+      case napi_external: return std::unexpected(refused_kind("an external value", "External"));
+      case napi_bigint: return std::unexpected(refused_kind("a bigint", "Unknown"));
     }
-    return std::unexpected(refused("a value of unknown kind"));
+    return std::unexpected(refused_kind("a value of unknown kind", "Unknown"));
+  }
+
+  ErrorValue refused_kind(std::string_view context_text, std::string_view document_name) const {
+    return rules_ == Rules::Document ? refused_in_document(document_name) : refused(context_text);
   }
 
   Converted convert_boolean(napi_value value) {
@@ -70,6 +89,10 @@ class JsonFromJs {
         !read) {
       return std::unexpected(std::move(read.error()));
     }
+    if (rules_ == Rules::Document) {
+      auto json = document_number_from_double(number);
+      return json ? JsonValue(std::move(*json)) : JsonValue();
+    }
     auto json = json_number_from_double(number);
     if (!json) return std::unexpected(refused(number_refusal_text(json.error())));
     return JsonValue(std::move(*json));
@@ -78,11 +101,7 @@ class JsonFromJs {
   Converted convert_container(napi_value container) {
     // Cycles are found on the way down: a container that is one of its own ancestors. The depth
     // limit keeps the ancestor list short and the native stack shallow.
-    if (ancestors_.size() >= types::limits::max_value_depth) {
-      return std::unexpected(status_error(
-          napi_invalid_arg,
-          "Value nests deeper than " + std::to_string(types::limits::max_value_depth) + " levels"));
-    }
+    if (auto deep = check_depth(); !deep) return std::unexpected(std::move(deep.error()));
     for (napi_value ancestor : ancestors_) {
       bool same = false;
       if (napi_strict_equals(env_, ancestor, container, &same) == napi_ok && same) {
@@ -160,7 +179,7 @@ class JsonFromJs {
       if (auto typed = check(napi_typeof(env_, value, &type), "Failed to read a value"); !typed) {
         return std::unexpected(std::move(typed.error()));
       }
-      if (type == napi_undefined) continue;
+      if (type == napi_undefined && rules_ == Rules::Context) continue;
       auto key = string_text(env_, name);
       if (!key) return std::unexpected(std::move(key.error()));
       Converted converted = convert(value, type);
@@ -170,14 +189,32 @@ class JsonFromJs {
     return JsonValue(types::JsonObject(std::move(members)));
   }
 
+  std::expected<void, ErrorValue> check_depth() const {
+    if (rules_ == Rules::Document) {
+      // One level more than the document reader takes, so that it is the reader that refuses a
+      // document nested too deep, in the words it uses for the same document given as text.
+      if (ancestors_.size() < types::limits::json_nesting_budget) return {};
+      return std::unexpected(status_error(napi_invalid_arg, "recursion limit exceeded"));
+    }
+    if (ancestors_.size() < types::limits::max_value_depth) return {};
+    return std::unexpected(status_error(
+        napi_invalid_arg,
+        "Value nests deeper than " + std::to_string(types::limits::max_value_depth) + " levels"));
+  }
+
   napi_env env_;
+  Rules rules_;
   std::vector<napi_value> ancestors_;
 };
 
 }  // namespace
 
 std::expected<types::JsonValue, ErrorValue> js_to_json(napi_env env, napi_value value) {
-  return JsonFromJs(env).convert(value);
+  return JsonFromJs(env, Rules::Context).convert(value);
+}
+
+std::expected<types::JsonValue, ErrorValue> js_document_to_json(napi_env env, napi_value value) {
+  return JsonFromJs(env, Rules::Document).convert(value);
 }
 
 std::expected<types::JsonValue, ErrorValue> read_context_argument(napi_env env, napi_value value,

@@ -22,6 +22,15 @@ namespace qel::bindings {
 
 std::expected<types::JsonValue, ErrorValue> js_to_json(napi_env env, napi_value value);
 
+// A decision document given as a JavaScript object. Unlike a context, undefined (anywhere)
+// becomes null; a number within the double epsilon of a whole number becomes that integer,
+// clamped to the signed 64-bit range, any other its shortest text, NaN and the infinities null.
+// Symbols, functions, externals and bigints are refused with InvalidArg and "typeof Function
+// value could not be deserialized" (kind names Symbol, Function, External, Unknown); values that
+// contain themselves as for contexts, and nesting beyond the document reader's budget with its
+// own "recursion limit exceeded".
+std::expected<types::JsonValue, ErrorValue> js_document_to_json(napi_env env, napi_value value);
+
 enum class ContextArgument : std::uint8_t {
   Optional,  // a missing argument, undefined and null all give null
   Required,  // null gives null; undefined (or a missing argument) is refused

@@ -59,13 +59,27 @@ Step define_class(napi_env env, napi_value exports, ModuleInstance& instance,
   if (constructor == nullptr) {
     return std::unexpected(own_error("Class `" + record.registry_name + "` has no constructor"));
   }
+  // The members go onto the prototype after the class is defined rather than through
+  // napi_define_class, whose methods carry a receiver check of V8's own: a foreign `this` would
+  // fail there with a bare "Illegal invocation" instead of the module's unwrap error and code.
   napi_value js_class = nullptr;
-  if (Step defined =
-          check(napi_define_class(env, record.js_name.c_str(), NAPI_AUTO_LENGTH, constructor,
-                                  nullptr, descriptors.size(), descriptors.data(), &js_class),
-                "Failed to define class " + record.registry_name);
+  napi_value prototype = nullptr;
+  if (Step defined = check(napi_define_class(env, record.js_name.c_str(), NAPI_AUTO_LENGTH,
+                                             constructor, nullptr, 0, nullptr, &js_class),
+                           "Failed to define class " + record.registry_name);
       !defined) {
     return defined;
+  }
+  if (Step found = check(napi_get_named_property(env, js_class, "prototype", &prototype),
+                         "Failed to get the prototype of class " + record.registry_name);
+      !found) {
+    return found;
+  }
+  if (Step members = check(napi_define_properties(env, prototype, descriptors.size(),
+                                                  descriptors.data()),
+                           "Failed to define the members of class " + record.registry_name);
+      !members) {
+    return members;
   }
   napi_ref reference = nullptr;
   if (Step kept = check(napi_create_reference(env, js_class, 1, &reference),

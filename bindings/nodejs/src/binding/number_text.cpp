@@ -18,6 +18,13 @@ bool is_integer_text(const std::string& text) noexcept {
   return true;
 }
 
+// Shortest round-trip form; scientific where that is shorter ("1e+30"), which is still JSON.
+types::JsonNumber shortest_text(double value) {
+  std::array<char, 32> buffer{};
+  const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  return types::JsonNumber(std::string(buffer.data(), end));
+}
+
 }  // namespace
 
 std::string_view number_refusal_text(NumberRefusal refusal) noexcept {
@@ -44,10 +51,24 @@ std::expected<types::JsonNumber, NumberRefusal> json_number_from_double(double v
       return types::JsonNumber::from_signed(static_cast<std::int64_t>(value));
     }
   }
-  // Shortest round-trip form; scientific where that is shorter ("1e+30"), which is still JSON.
-  std::array<char, 32> buffer{};
-  const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return types::JsonNumber(std::string(buffer.data(), end));
+  return shortest_text(value);
+}
+
+std::optional<types::JsonNumber> document_number_from_double(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const double whole = std::trunc(value);
+  if (std::abs(value - whole) >= std::numeric_limits<double>::epsilon()) {
+    return shortest_text(value);
+  }
+  // 2^63 is exactly representable; every double below it converts without overflow.
+  constexpr double two_to_63 = 9223372036854775808.0;
+  if (whole >= two_to_63) {
+    return types::JsonNumber::from_signed(std::numeric_limits<std::int64_t>::max());
+  }
+  if (whole < -two_to_63) {
+    return types::JsonNumber::from_signed(std::numeric_limits<std::int64_t>::min());
+  }
+  return types::JsonNumber::from_signed(static_cast<std::int64_t>(whole));
 }
 
 std::expected<JsNumberForm, NumberTextError> js_number_form(const std::string& text) {

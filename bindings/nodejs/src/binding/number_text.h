@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -20,6 +21,13 @@ std::string_view number_refusal_text(NumberRefusal refusal) noexcept;
 // integer; every other finite number the shortest decimal text that reads back as the same
 // double, so 0.1 stays 0.1 rather than 0.1000000000000000055511151231257827.
 std::expected<types::JsonNumber, NumberRefusal> json_number_from_double(double value);
+
+// How numbers of a document given as a JavaScript object enter its JSON value. A number within
+// the double epsilon of its truncation is whole and becomes that integer, clamped to the signed
+// 64-bit range (so 1e30 becomes 9223372036854775807); any other finite number its shortest
+// round-trip text. NaN and the infinities, which no JSON number can hold, become null (nullopt),
+// as JSON.stringify writes them.
+std::optional<types::JsonNumber> document_number_from_double(double value);
 
 // A result number on its way into JavaScript: the nearest double, or for an integer from 2^63 to
 // 2^64 - 1 its digits (a double would silently lose them, and these are the values callers

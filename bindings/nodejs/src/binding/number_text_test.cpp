@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -57,6 +58,39 @@ TEST(JsonNumberFromDouble, RefusesNaNAndInfinities) {
     ASSERT_FALSE(number.has_value()) << c.text;
     EXPECT_EQ(number.error(), c.refusal);
     EXPECT_EQ(number_refusal_text(number.error()), c.text);
+  }
+}
+
+TEST(DocumentNumberFromDouble, WholeNumbersClampToSignedIntegersOthersKeepTheirText) {
+  const struct {
+    double value;
+    std::optional<std::string> text;
+  } cases[] = {
+      {0, "0"},
+      {-0.0, "0"},
+      {-7, "-7"},
+      {4294967296.0, "4294967296"},
+      {9007199254740993.0, "9007199254740992"},
+      // Within the double epsilon of a whole number counts as whole.
+      {1e-17, "0"},
+      {-1e-17, "0"},
+      {9223372036854775808.0, "9223372036854775807"},
+      {1e30, "9223372036854775807"},
+      {-9223372036854775808.0, "-9223372036854775808"},
+      {-1e30, "-9223372036854775808"},
+      {0.5, "0.5"},
+      {-2.25, "-2.25"},
+      {1e-7, "1e-07"},
+      {std::nan(""), std::nullopt},
+      {std::numeric_limits<double>::infinity(), std::nullopt},
+      {-std::numeric_limits<double>::infinity(), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto number = document_number_from_double(c.value);
+    ASSERT_EQ(number.has_value(), c.text.has_value()) << c.value;
+    if (number) {
+      EXPECT_EQ(number->text(), *c.text) << c.value;
+    }
   }
 }
 

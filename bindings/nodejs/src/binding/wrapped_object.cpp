@@ -3,9 +3,9 @@
 namespace qel::bindings {
 
 ErrorValue unwrap_error(std::string_view class_name) {
-  std::string message = "Expected an instance of `";
+  std::string message = "Failed to get an exclusive reference of `";
   message.append(class_name);
-  message += '`';
+  message += "` from the JavaScript value";
   return status_error(napi_invalid_arg, std::move(message));
 }
 

@@ -24,7 +24,8 @@ concept WrappedNative = requires {
   { T::type_tag } -> std::convertible_to<napi_type_tag>;
 };
 
-// "Expected an instance of `QelDecision`", with code InvalidArg.
+// "Failed to get an exclusive reference of `QelDecision` from the JavaScript value", with code
+// InvalidArg (what napi_unwrap answers for an object it never wrapped).
 ErrorValue unwrap_error(std::string_view class_name);
 
 template <WrappedNative T>

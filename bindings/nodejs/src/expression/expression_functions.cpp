@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "bindings/nodejs/src/binding/callback_arguments.h"
 #include "bindings/nodejs/src/binding/callback_guard.h"
 #include "bindings/nodejs/src/binding/js_string.h"
 #include "bindings/nodejs/src/binding/js_to_json.h"
@@ -36,16 +37,11 @@ struct Arguments {
 // Both forms read and convert their arguments on the JavaScript thread, before anything else.
 std::expected<Arguments, ErrorValue> read_arguments(napi_env env, napi_callback_info info,
                                                     const ExpressionFunction& function) {
-  std::array<napi_value, 2> argv{};
-  std::size_t argc = argv.size();
-  if (auto read = check(napi_get_cb_info(env, info, &argc, argv.data(), nullptr, nullptr),
-                        "Failed to read the arguments");
-      !read) {
-    return std::unexpected(std::move(read.error()));
-  }
-  auto source = read_string_argument(env, argv[0]);
+  auto argv = callback_arguments<2>(env, info);
+  if (!argv) return std::unexpected(std::move(argv.error()));
+  auto source = read_string_argument(env, argv->values[0]);
   if (!source) return std::unexpected(std::move(source.error()));
-  auto context = read_context_argument(env, argv[1], function.context);
+  auto context = read_context_argument(env, argv->values[1], function.context);
   if (!context) return std::unexpected(std::move(context.error()));
   return Arguments{std::move(*source), std::move(*context)};
 }
