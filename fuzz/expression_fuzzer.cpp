@@ -5,49 +5,26 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
-#include <string>
-#include <string_view>
 
 #include "core/expression/isolate/isolate.h"
 #include "core/expression/isolate/isolate_error.h"
-#include "fuzz/support/evaluation_input.h"
+#include "fuzz/support/evaluation_target.h"
 
 namespace qel::fuzz {
 namespace {
 
-using Outcome = std::expected<types::Variable, expression::IsolateError>;
-
-std::string shown(const Outcome& outcome) {
-  return outcome ? types::variable_display_text(*outcome)
-                 : "error: " + expression::isolate_error_text(outcome.error());
-}
+using Target = EvaluationTarget<types::Variable, expression::IsolateError>;
 
 // What evaluate_expression does, with the budgets scaled down.
-Outcome evaluate(const EvaluationInput& input) {
+Target::Outcome evaluate(const EvaluationInput& input) {
   expression::Isolate isolate;
   isolate.set_limits(scaled_down_limits());
   isolate.set_environment(input.context);
   return isolate.run_standard(input.source);
 }
 
-void check(const EvaluationInput& input) {
-  const Outcome outcome = evaluate(input);
-  if (outcome) {
-    if (is_utf8(input.source)) {
-      check_result_value(*outcome);
-    }
-  } else {
-    check_error_json(expression::serialize_isolate_error(outcome.error()),
-                     expression::isolate_error_text(outcome.error()));
-  }
-  if (is_deterministic(input.source)) {
-    const Outcome again = evaluate(input);
-    if (shown(again) != shown(outcome)) {
-      fail("the same input evaluates alike twice", shown(outcome) + " | " + shown(again));
-    }
-  }
-}
+constexpr Target target{evaluate, expression::isolate_error_text,
+                        expression::serialize_isolate_error};
 
 }  // namespace
 }  // namespace qel::fuzz
@@ -58,7 +35,5 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  qel::fuzz::check(
-      qel::fuzz::split_evaluation_input(std::string_view(reinterpret_cast<const char*>(data), size)));
-  return 0;
+  return qel::fuzz::fuzz_evaluation(qel::fuzz::target, data, size);
 }

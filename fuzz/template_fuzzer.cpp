@@ -5,41 +5,22 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
-#include <string>
-#include <string_view>
 
 #include "core/template/render_template.h"
 #include "core/template/template_error.h"
-#include "fuzz/support/evaluation_input.h"
+#include "fuzz/support/evaluation_target.h"
 
 namespace qel::fuzz {
 namespace {
 
-using Outcome = std::expected<types::Variable, templating::TemplateRenderError>;
+using Target = EvaluationTarget<types::Variable, templating::TemplateRenderError>;
 
-std::string shown(const Outcome& outcome) {
-  return outcome ? types::variable_display_text(*outcome)
-                 : "error: " + templating::template_render_error_display(outcome.error());
+Target::Outcome evaluate(const EvaluationInput& input) {
+  return templating::render_template(input.source, input.context);
 }
 
-void check(const EvaluationInput& input) {
-  const Outcome outcome = templating::render_template(input.source, input.context);
-  if (outcome) {
-    if (is_utf8(input.source)) {
-      check_result_value(*outcome);
-    }
-  } else {
-    check_error_json(templating::serialize_template_error(outcome.error()),
-                     templating::template_render_error_display(outcome.error()));
-  }
-  if (is_deterministic(input.source)) {
-    const Outcome again = templating::render_template(input.source, input.context);
-    if (shown(again) != shown(outcome)) {
-      fail("the same input renders alike twice", shown(outcome) + " | " + shown(again));
-    }
-  }
-}
+constexpr Target target{evaluate, templating::template_render_error_display,
+                        templating::serialize_template_error};
 
 }  // namespace
 }  // namespace qel::fuzz
@@ -50,7 +31,5 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  qel::fuzz::check(
-      qel::fuzz::split_evaluation_input(std::string_view(reinterpret_cast<const char*>(data), size)));
-  return 0;
+  return qel::fuzz::fuzz_evaluation(qel::fuzz::target, data, size);
 }
