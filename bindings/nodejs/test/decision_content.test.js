@@ -215,3 +215,59 @@ test('the class has its constructor and one method, toBuffer', () => {
     expectRefused(call, "Class constructor QelDecisionContent cannot be invoked without 'new'");
   }
 });
+
+test('arbitrary objects and bytes give a document or an InvalidArg error', () => {
+  // A small seeded generator, so a failure reproduces.
+  let seed = 0x2545f491;
+  const next = (bound) => {
+    seed ^= seed << 13; seed ^= seed >>> 17; seed ^= seed << 5;
+    return (seed >>> 0) % bound;
+  };
+  const words = ['nodes', 'edges', 'id', 'name', 'type', 'content', 'schema', 'inputNode',
+    'customNode', 'kind', 'config', 'rules', 'inputs', 'outputs', 'hitPolicy', 'first',
+    'sourceId', 'targetId', 'sourceHandle', 'expressions', 'key', 'value', 'statements'];
+  const leaves = [null, undefined, true, 0, -1.5, 2 ** 70, NaN, '', '{}', '[]', 'x', '\u{1F600}'];
+  const anyValue = (depth) => {
+    const pick = next(depth > 4 ? 2 : 5);
+    if (pick === 0) return leaves[next(leaves.length)];
+    if (pick === 1) return words[next(words.length)];
+    if (pick === 2) return Array.from({ length: next(4) }, () => anyValue(depth + 1));
+    const object = {};
+    for (let member = next(5); member > 0; member -= 1) {
+      object[words[next(words.length)]] = anyValue(depth + 1);
+    }
+    return object;
+  };
+  // Mostly well-formed nodes and edges with arbitrary parts, so that many rounds read.
+  const kinds = ['inputNode', 'outputNode', 'customNode', 'switchNode', 'expressionNode',
+    'decisionNode', 'functionNode', 'decisionTableNode'];
+  const text = () => (next(8) === 0 ? anyValue(3) : words[next(words.length)]);
+  const node = () => {
+    const type = next(8) === 0 ? anyValue(3) : kinds[next(kinds.length)];
+    const made = { id: text(), name: text(), type };
+    if (next(2) === 0) made.content = anyValue(2);
+    return made;
+  };
+  const edge = () => {
+    const made = { id: text(), sourceId: text(), targetId: text() };
+    if (next(2) === 0) made.sourceHandle = next(3) === 0 ? null : text();
+    return made;
+  };
+  let read = 0;
+  for (let round = 0; round < 3000; round += 1) {
+    const value = {
+      nodes: Array.from({ length: next(3) }, node),
+      edges: next(10) === 0 ? anyValue(1) : Array.from({ length: next(3) }, edge),
+    };
+    for (const content of [value, Buffer.from(JSON.stringify(value) ?? '')]) {
+      try {
+        const written = new QelDecisionContent(content).toBuffer();
+        assert.equal(new QelDecisionContent(written).toBuffer().toString(), written.toString());
+        read += 1;
+      } catch (error) {
+        assert.equal(error.code, 'InvalidArg', error.message);
+      }
+    }
+  }
+  assert.ok(read > 500, `only ${read} documents read`);
+});
