@@ -248,13 +248,31 @@ class DocumentTextReader {
     return std::optional<SharedString>(std::move(*text));
   }
 
+  // Field `which` of an edge, in declaration order: id, sourceId, targetId, sourceHandle.
+  std::expected<void, JsonReadError> read_edge_field(DecisionEdge& edge, std::size_t which) {
+    if (which == 3) {
+      auto handle = read_source_handle();
+      if (!handle) {
+        return std::unexpected(std::move(handle.error()));
+      }
+      edge.source_handle = std::move(*handle);
+      return {};
+    }
+    auto text = read_text();
+    if (!text) {
+      return std::unexpected(std::move(text.error()));
+    }
+    SharedString* const texts[] = {&edge.id, &edge.source_id, &edge.target_id};
+    *texts[which] = std::move(*text);
+    return {};
+  }
+
   Read<DecisionEdge> read_edge() {
     auto kind = cursor_.peek_kind();
     if (!kind) {
       return std::unexpected(std::move(kind.error()));
     }
     DecisionEdge edge;
-    SharedString* const texts[] = {&edge.id, &edge.source_id, &edge.target_id};
     constexpr std::string_view names[] = {"id", "sourceId", "targetId"};
     if (*kind == JsonKind::Object) {
       if (auto entered = cursor_.enter_object(); !entered) {
@@ -283,18 +301,8 @@ class DocumentTextReader {
           return duplicate(which == 3 ? std::string_view("sourceHandle") : names[which]);
         }
         seen[which] = true;
-        if (which == 3) {
-          auto handle = read_source_handle();
-          if (!handle) {
-            return std::unexpected(std::move(handle.error()));
-          }
-          edge.source_handle = std::move(*handle);
-        } else {
-          auto text = read_text();
-          if (!text) {
-            return std::unexpected(std::move(text.error()));
-          }
-          *texts[which] = std::move(*text);
+        if (auto field = read_edge_field(edge, which); !field) {
+          return std::unexpected(std::move(field.error()));
         }
       }
       for (std::size_t which = 0; which < 3; ++which) {
@@ -317,18 +325,8 @@ class DocumentTextReader {
         if (!*more) {
           return too_short(index, expectation);
         }
-        if (index == 3) {
-          auto handle = read_source_handle();
-          if (!handle) {
-            return std::unexpected(std::move(handle.error()));
-          }
-          edge.source_handle = std::move(*handle);
-        } else {
-          auto text = read_text();
-          if (!text) {
-            return std::unexpected(std::move(text.error()));
-          }
-          *texts[index] = std::move(*text);
+        if (auto field = read_edge_field(edge, index); !field) {
+          return std::unexpected(std::move(field.error()));
         }
       }
       if (auto left = cursor_.leave_array(); !left) {

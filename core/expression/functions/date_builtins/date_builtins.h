@@ -63,15 +63,11 @@ enum class DeprecatedDatePart : std::uint8_t {
 // weekdayString.
 FunctionResult deprecated_date_part(Arguments arguments, DeprecatedDatePart part,
                                     const DateEnvironment& environment);
-FunctionResult deprecated_year(Arguments arguments);
-FunctionResult deprecated_day_of_week(Arguments arguments);
-FunctionResult deprecated_day_of_month(Arguments arguments);
-FunctionResult deprecated_day_of_year(Arguments arguments);
-FunctionResult deprecated_week_of_year(Arguments arguments);
-FunctionResult deprecated_month_of_year(Arguments arguments);
-FunctionResult deprecated_month_string(Arguments arguments);
-FunctionResult deprecated_date_string(Arguments arguments);
-FunctionResult deprecated_weekday_string(Arguments arguments);
+// One of them as the registry calls it, reading "now" from the process's clock and zone.
+template <DeprecatedDatePart Part>
+FunctionResult deprecated_date_part_now(Arguments arguments) {
+  return deprecated_date_part(arguments, Part, DateEnvironment::process());
+}
 
 enum class PeriodEdge : std::uint8_t { Start, End };
 // startOf and endOf as functions: Unix seconds of the period's first or last second.

@@ -220,42 +220,6 @@ FunctionResult deprecated_date_part(Arguments arguments, DeprecatedDatePart part
   return date_part(*time, part);
 }
 
-FunctionResult deprecated_year(Arguments arguments) {
-  return deprecated_date_part(arguments, DeprecatedDatePart::Year, DateEnvironment::process());
-}
-
-FunctionResult deprecated_day_of_week(Arguments arguments) {
-  return deprecated_date_part(arguments, DeprecatedDatePart::DayOfWeek, DateEnvironment::process());
-}
-
-FunctionResult deprecated_day_of_month(Arguments arguments) {
-  return deprecated_date_part(arguments, DeprecatedDatePart::DayOfMonth, DateEnvironment::process());
-}
-
-FunctionResult deprecated_day_of_year(Arguments arguments) {
-  return deprecated_date_part(arguments, DeprecatedDatePart::DayOfYear, DateEnvironment::process());
-}
-
-FunctionResult deprecated_week_of_year(Arguments arguments) {
-  return deprecated_date_part(arguments, DeprecatedDatePart::WeekOfYear, DateEnvironment::process());
-}
-
-FunctionResult deprecated_month_of_year(Arguments arguments) {
-  return deprecated_date_part(arguments, DeprecatedDatePart::MonthOfYear, DateEnvironment::process());
-}
-
-FunctionResult deprecated_month_string(Arguments arguments) {
-  return deprecated_date_part(arguments, DeprecatedDatePart::MonthString, DateEnvironment::process());
-}
-
-FunctionResult deprecated_date_string(Arguments arguments) {
-  return deprecated_date_part(arguments, DeprecatedDatePart::DateString, DateEnvironment::process());
-}
-
-FunctionResult deprecated_weekday_string(Arguments arguments) {
-  return deprecated_date_part(arguments, DeprecatedDatePart::WeekdayString, DateEnvironment::process());
-}
-
 FunctionResult deprecated_period_edge(Arguments arguments, PeriodEdge edge,
                                       const DateEnvironment& environment) {
   if (const auto value = first_argument(arguments); !value) return std::unexpected(value.error());

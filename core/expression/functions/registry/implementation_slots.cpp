@@ -50,15 +50,15 @@ constexpr std::array<BuiltinFunction, deprecated_function_count> deprecated_slot
     deprecated_date,
     deprecated_time,
     deprecated_duration,
-    deprecated_year,
-    deprecated_day_of_week,  // dayOfWeek
-    deprecated_day_of_month,  // dayOfMonth
-    deprecated_day_of_year,  // dayOfYear
-    deprecated_week_of_year,  // weekOfYear
-    deprecated_month_of_year,  // monthOfYear
-    deprecated_month_string,  // monthString
-    deprecated_date_string,  // dateString
-    deprecated_weekday_string,  // weekdayString
+    deprecated_date_part_now<DeprecatedDatePart::Year>,
+    deprecated_date_part_now<DeprecatedDatePart::DayOfWeek>,
+    deprecated_date_part_now<DeprecatedDatePart::DayOfMonth>,
+    deprecated_date_part_now<DeprecatedDatePart::DayOfYear>,
+    deprecated_date_part_now<DeprecatedDatePart::WeekOfYear>,
+    deprecated_date_part_now<DeprecatedDatePart::MonthOfYear>,
+    deprecated_date_part_now<DeprecatedDatePart::MonthString>,
+    deprecated_date_part_now<DeprecatedDatePart::DateString>,
+    deprecated_date_part_now<DeprecatedDatePart::WeekdayString>,
     deprecated_start_of,  // startOf
     deprecated_end_of,  // endOf
 };
