@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/expression/functions/registry/definition_builders.h"
 #include "core/expression/functions/registry/implementation_slots.h"
 #include "core/expression/functions/registry/signature_types.h"
 #include "core/expression/functions/registry/slot_implementation.h"
@@ -14,17 +15,9 @@ namespace {
 using types::VariableType;
 using namespace signature_types;
 
-FunctionDefinitionPtr single(std::vector<VariableType> parameters, VariableType return_type,
-                             FunctionImplementationPtr implementation) {
-  return FunctionDefinitionPtr::adopt(new SingleSignatureFunction(
-      std::move(parameters), std::move(return_type), std::move(implementation)));
-}
-
-FunctionDefinitionPtr overloaded(std::vector<FunctionSignature> signatures,
-                                 FunctionImplementationPtr implementation) {
-  return FunctionDefinitionPtr::adopt(
-      new OverloadedFunction(std::move(signatures), std::move(implementation)));
-}
+// Short names: the tables below use them on almost every line.
+constexpr auto single = single_signature;
+constexpr auto overloaded = overloaded_signatures;
 
 FunctionImplementationPtr implementation_of(DateMethod method) {
   const std::string_view name = date_method_name(method);
