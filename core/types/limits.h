@@ -52,4 +52,24 @@ inline constexpr std::uint32_t regex_nesting_limit = 250;
 // refused; matching that runs out of cache space falls back to the slower linear-time engine.
 inline constexpr std::int64_t regex_memory_budget = std::int64_t{10} << 20;
 
+// Memory one JavaScript runtime of function nodes may allocate. A handler is business logic over
+// one decision's input, which needs a few megabytes at most; without a bound one node could take
+// the whole host process. 256 MiB leaves room for big inputs and libraries and ends the node with
+// the engine's out-of-memory error instead.
+inline constexpr std::size_t js_memory_limit = std::size_t{256} << 20;
+
+// Native stack that JavaScript may use below the point where the binding enters the engine.
+// Deep JavaScript recursion then throws the engine's stack-overflow error long before the
+// thread's stack (8 MiB for workers) runs out; 1 MiB holds thousands of ordinary frames.
+inline constexpr std::size_t js_stack_limit = std::size_t{1} << 20;
+
+// Stack kept free below the engine's allowance for the native code the engine calls back into.
+inline constexpr std::size_t js_stack_reserve = 64 * 1024;
+
+// Most values (elements and members, each nested array or object counted too) one conversion of
+// a JavaScript value into a Variable may produce. JavaScript can reference one object many times
+// over, so a small value can stand for an enormous tree once copied; 2^23 values (about 200 MB of
+// Variables) is far above any decision's data and stops such a copy in well under a second.
+inline constexpr std::uint64_t max_js_conversion_values = std::uint64_t{1} << 23;
+
 }  // namespace qel::types::limits

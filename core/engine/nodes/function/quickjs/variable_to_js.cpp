@@ -1,0 +1,126 @@
+// Variable → JavaScript value.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "core/engine/nodes/function/quickjs/conversion_limits.h"
+#include "core/engine/nodes/function/quickjs/js_runtime.h"
+#include "core/engine/nodes/function/quickjs/value_conversion.h"
+#include "core/types/support/expected.h"
+
+namespace qel::engine::quickjs {
+namespace {
+
+using types::Variable;
+
+// The 32-bit integer form when the double equals its saturating conversion (so -0 arrives as 0),
+// else the double.
+JSValue js_number(JSContext* context, double number) {
+  const double clamped = std::clamp(number, double{std::numeric_limits<std::int32_t>::min()},
+                                    double{std::numeric_limits<std::int32_t>::max()});
+  const auto integer = static_cast<std::int32_t>(clamped);
+  if (static_cast<double>(integer) == number) return JS_NewInt32(context, integer);
+  return JS_NewFloat64(context, number);
+}
+
+class ToJs {
+ public:
+  explicit ToJs(JSContext* context) : context_(context) {}
+
+  std::expected<JsValue, JsError> convert(const Variable& value) {
+    switch (value.kind()) {
+      case types::VariableKind::Null:
+        return JsValue::adopt(context_, JS_NULL);
+      case types::VariableKind::Bool:
+        return JsValue::adopt(context_, JS_NewBool(context_, *value.as_bool()));
+      case types::VariableKind::Number:
+        return JsValue::adopt(context_, js_number(context_, value.as_number()->to_double()));
+      case types::VariableKind::String:
+        return new_js_string(context_, (*value.as_string())->view());
+      case types::VariableKind::Array:
+        return convert_array(**value.as_array());
+      case types::VariableKind::Object:
+        return convert_object(**value.as_object());
+      case types::VariableKind::Dynamic: {
+        std::string text;
+        (*value.as_dynamic())->display(text);
+        return new_js_string(context_, text);
+      }
+    }
+    return JsValue::adopt(context_, JS_NULL);
+  }
+
+ private:
+  // Guards one container level: depth and self-containment.
+  std::expected<void, JsError> enter(const void* container) {
+    if (path_.depth() >= detail::max_conversion_depth) {
+      return std::unexpected(refuse(detail::too_deep_text()));
+    }
+    if (path_.holds(container)) return std::unexpected(refuse(detail::cycle_text));
+    path_.push(container);
+    return {};
+  }
+  JsError refuse(const std::string& text) {
+    throw_message(context_, text);
+    return JsError::limit(text);
+  }
+
+  std::expected<JsValue, JsError> convert_array(const types::ArrayContainer& container) {
+    QEL_TRY(enter(&container));
+    std::expected<JsValue, JsError> result = fill_array(container);
+    path_.pop();
+    return result;
+  }
+
+  std::expected<JsValue, JsError> fill_array(const types::ArrayContainer& container) {
+    JsValue array = JsValue::adopt(context_, JS_NewArray(context_));
+    if (array.is_exception()) return std::unexpected(JsError::thrown());
+    const auto elements = container.read();
+    for (std::size_t i = 0; i < elements->size(); ++i) {
+      QEL_ASSIGN_OR_RETURN(JsValue element, convert((*elements)[i]));
+      if (JS_SetPropertyInt64(context_, array.get(), static_cast<std::int64_t>(i),
+                              element.release()) < 0) {
+        return std::unexpected(JsError::thrown());
+      }
+    }
+    return array;
+  }
+
+  std::expected<JsValue, JsError> convert_object(const types::ObjectContainer& container) {
+    QEL_TRY(enter(&container));
+    std::expected<JsValue, JsError> result = fill_object(container);
+    path_.pop();
+    return result;
+  }
+
+  std::expected<JsValue, JsError> fill_object(const types::ObjectContainer& container) {
+    JsValue object = JsValue::adopt(context_, JS_NewObject(context_));
+    if (object.is_exception()) return std::unexpected(JsError::thrown());
+    const auto members = container.read();
+    for (const auto& [key, member] : *members) {
+      const JsAtom name(context_, key->view());
+      if (!name) return std::unexpected(JsError::thrown());
+      QEL_ASSIGN_OR_RETURN(JsValue converted, convert(member));
+      // Ordinary assignment, as code would write it: a "__proto__" key sets the prototype.
+      if (JS_SetProperty(context_, object.get(), name.get(), converted.release()) < 0) {
+        return std::unexpected(JsError::thrown());
+      }
+    }
+    return object;
+  }
+
+  JSContext* context_;
+  detail::ContainerPath path_;
+};
+
+}  // namespace
+
+std::expected<JsValue, JsError> variable_to_js(JSContext* context, const Variable& value) {
+  const auto entry = JsRuntime::enter(context);
+  return ToJs(context).convert(value);
+}
+
+}  // namespace qel::engine::quickjs
