@@ -95,6 +95,7 @@ JSModuleDef* JsRuntime::call_loader(JSContext* context, const char* name, void* 
 }
 
 bool JsRuntime::run_pending_job(JSRuntime* runtime) {
+  const Entry entry(of(runtime));
   JSContext* job_context = nullptr;
   const int ran = JS_ExecutePendingJob(runtime, &job_context);
   if (ran < 0 && job_context != nullptr) {
