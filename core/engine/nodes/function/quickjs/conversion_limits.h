@@ -3,6 +3,7 @@
 // The refusals both conversions share, with their texts.
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,15 @@ inline std::string too_many_values_text() {
 // limit), so a scan is cheaper than any set.
 class ContainerPath {
  public:
-  bool holds(const void* container) const {
-    return std::find(path_.begin(), path_.end(), container) != path_.end();
+  // Enters the container, or gives the text of the refusal when it is one level too deep or
+  // already on the way down (a cycle).
+  std::optional<std::string> enter(const void* container) {
+    if (path_.size() >= max_conversion_depth) return too_deep_text();
+    if (std::find(path_.begin(), path_.end(), container) != path_.end()) return cycle_text;
+    path_.push_back(container);
+    return std::nullopt;
   }
-  std::size_t depth() const noexcept { return path_.size(); }
-  void push(const void* container) { path_.push_back(container); }
-  void pop() noexcept { path_.pop_back(); }
+  void leave() noexcept { path_.pop_back(); }
 
  private:
   std::vector<const void*> path_;

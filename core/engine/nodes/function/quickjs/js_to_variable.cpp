@@ -103,14 +103,11 @@ class ToVariable {
   // One container level: refused when too deep or already on the way down (a cycle).
   std::expected<Variable, JsError> nested(JSValue value,
                                           std::expected<Variable, JsError> (ToVariable::*fill)(JSValue)) {
-    const void* container = JS_VALUE_GET_PTR(value);
-    if (path_.depth() >= detail::max_conversion_depth) {
-      return std::unexpected(refuse(detail::too_deep_text()));
+    if (std::optional<std::string> refusal = path_.enter(JS_VALUE_GET_PTR(value))) {
+      return std::unexpected(refuse(*refusal));
     }
-    if (path_.holds(container)) return std::unexpected(refuse(detail::cycle_text));
-    path_.push(container);
     std::expected<Variable, JsError> result = (this->*fill)(value);
-    path_.pop();
+    path_.leave();
     return result;
   }
 

@@ -41,9 +41,9 @@ class ToJs {
       case types::VariableKind::String:
         return new_js_string(context_, (*value.as_string())->view());
       case types::VariableKind::Array:
-        return convert_array(**value.as_array());
+        return nested(**value.as_array(), &ToJs::fill_array);
       case types::VariableKind::Object:
-        return convert_object(**value.as_object());
+        return nested(**value.as_object(), &ToJs::fill_object);
       case types::VariableKind::Dynamic: {
         std::string text;
         (*value.as_dynamic())->display(text);
@@ -54,24 +54,17 @@ class ToJs {
   }
 
  private:
-  // Guards one container level: depth and self-containment.
-  std::expected<void, JsError> enter(const void* container) {
-    if (path_.depth() >= detail::max_conversion_depth) {
-      return std::unexpected(refuse(detail::too_deep_text()));
+  // One container level, refused when too deep or already on the way down.
+  template <class Container>
+  std::expected<JsValue, JsError> nested(
+      const Container& container,
+      std::expected<JsValue, JsError> (ToJs::*fill)(const Container&)) {
+    if (std::optional<std::string> refusal = path_.enter(&container)) {
+      throw_message(context_, *refusal);
+      return std::unexpected(JsError::limit(*refusal));
     }
-    if (path_.holds(container)) return std::unexpected(refuse(detail::cycle_text));
-    path_.push(container);
-    return {};
-  }
-  JsError refuse(const std::string& text) {
-    throw_message(context_, text);
-    return JsError::limit(text);
-  }
-
-  std::expected<JsValue, JsError> convert_array(const types::ArrayContainer& container) {
-    QEL_TRY(enter(&container));
-    std::expected<JsValue, JsError> result = fill_array(container);
-    path_.pop();
+    std::expected<JsValue, JsError> result = (this->*fill)(container);
+    path_.leave();
     return result;
   }
 
@@ -87,13 +80,6 @@ class ToJs {
       }
     }
     return array;
-  }
-
-  std::expected<JsValue, JsError> convert_object(const types::ObjectContainer& container) {
-    QEL_TRY(enter(&container));
-    std::expected<JsValue, JsError> result = fill_object(container);
-    path_.pop();
-    return result;
   }
 
   std::expected<JsValue, JsError> fill_object(const types::ObjectContainer& container) {
