@@ -12,6 +12,9 @@ namespace {
 
 using testing::JsFixture;
 
+// Where the engine's own error depends on how the build lays out its frames.
+constexpr const char* any_message = "<any>";
+
 struct ToVariableCase {
   const char* source = "";
   const char* display = nullptr;                  // the Variable's display text on success
@@ -36,7 +39,10 @@ TEST_P(JsToVariableTest, ConvertsOrFails) {
   }
   ASSERT_FALSE(converted.has_value()) << types::variable_display_text(*converted);
   EXPECT_EQ(converted.error().kind(), *row.failure);
-  if (row.pending_message != nullptr) {
+  if (row.pending_message == any_message) {
+    EXPECT_TRUE(has_exception());
+    take_exception(context());
+  } else if (row.pending_message != nullptr) {
     EXPECT_EQ(pending_message(), row.pending_message);
   } else {
     EXPECT_FALSE(has_exception());
@@ -91,6 +97,11 @@ INSTANTIATE_TEST_SUITE_P(Table, JsToVariableTest, ::testing::Values(
                    nullptr, thrown, nested},
     ToVariableCase{"(() => { const p = Proxy.revocable([], {}); p.revoke(); return p.proxy; })()",
                    nullptr, thrown, "revoked proxy"},
+    // A chain of proxies deeper than the engine's stack allowance: the engine's stack overflow
+    // (at the array test or at a nested read, as the build's frames fall), never a crash.
+    ToVariableCase{"(() => { let p = []; for (let i = 0; i < 100000; i++) p = new Proxy(p, {});"
+                   " return p; })()",
+                   nullptr, thrown, any_message},
     ToVariableCase{"new Proxy([], {get(t, k) { return k === 'length' ? 2 ** 32 : undefined; }})",
                    nullptr, thrown, "Error converting from js 'float' into type 'i32'"},
     // Objects: own enumerable string keys, getters run; other objects have no such keys.
