@@ -6,22 +6,30 @@ namespace qel::expression {
 
 namespace {
 
+#define QEL_CALL_NAME(kind, name, ...) name,
+#define QEL_DEBUG_NAME(kind, ...) #kind,
+
 constexpr std::array<std::string_view, internal_function_count> internal_names{
-    "len",   "contains", "flatten",   "upper",  "lower",  "trim",   "startsWith", "endsWith",
-    "matches", "extract", "fuzzyMatch", "split", "abs",    "sum",    "avg",        "min",
-    "max",   "rand",     "median",    "mode",   "floor",  "ceil",   "round",      "trunc",
-    "isNumeric", "string", "number",  "bool",   "type",   "keys",   "values",     "d",
-};
-
+    QEL_INTERNAL_FUNCTION_TABLE(QEL_CALL_NAME)};
 constexpr std::array<std::string_view, deprecated_function_count> deprecated_names{
-    "date",        "time",       "duration",    "year",          "dayOfWeek",
-    "dayOfMonth",  "dayOfYear",  "weekOfYear",  "monthOfYear",   "monthString",
-    "dateString",  "weekdayString", "startOf",  "endOf",
-};
-
+    QEL_DEPRECATED_FUNCTION_TABLE(QEL_CALL_NAME)};
 constexpr std::array<std::string_view, closure_function_count> closure_names{
-    "all", "none", "some", "one", "filter", "map", "flatMap", "count",
-};
+    QEL_CLOSURE_FUNCTION_TABLE(QEL_CALL_NAME)};
+
+constexpr std::array<std::string_view, internal_function_count> internal_debug_names{
+    QEL_INTERNAL_FUNCTION_TABLE(QEL_DEBUG_NAME)};
+constexpr std::array<std::string_view, deprecated_function_count> deprecated_debug_names{
+    QEL_DEPRECATED_FUNCTION_TABLE(QEL_DEBUG_NAME)};
+constexpr std::array<std::string_view, closure_function_count> closure_debug_names{
+    QEL_CLOSURE_FUNCTION_TABLE(QEL_DEBUG_NAME)};
+
+#undef QEL_DEBUG_NAME
+#undef QEL_CALL_NAME
+
+template <class Enum, std::size_t N>
+std::string_view name_in(const std::array<std::string_view, N>& names, Enum value) noexcept {
+  return names[static_cast<std::size_t>(value)];
+}
 
 template <class Enum, std::size_t N>
 std::optional<Enum> find_name(const std::array<std::string_view, N>& names,
@@ -37,15 +45,15 @@ std::optional<Enum> find_name(const std::array<std::string_view, N>& names,
 }  // namespace
 
 std::string_view internal_function_name(InternalFunction function) noexcept {
-  return internal_names[static_cast<std::size_t>(function)];
+  return name_in(internal_names, function);
 }
 
 std::string_view deprecated_function_name(DeprecatedFunction function) noexcept {
-  return deprecated_names[static_cast<std::size_t>(function)];
+  return name_in(deprecated_names, function);
 }
 
 std::string_view closure_function_name(ClosureFunction function) noexcept {
-  return closure_names[static_cast<std::size_t>(function)];
+  return name_in(closure_names, function);
 }
 
 std::string_view function_kind_name(const FunctionKind& kind) noexcept {
@@ -53,6 +61,21 @@ std::string_view function_kind_name(const FunctionKind& kind) noexcept {
     std::string_view operator()(InternalFunction f) const noexcept { return internal_function_name(f); }
     std::string_view operator()(DeprecatedFunction f) const noexcept { return deprecated_function_name(f); }
     std::string_view operator()(ClosureFunction f) const noexcept { return closure_function_name(f); }
+  };
+  return std::visit(Namer{}, kind);
+}
+
+std::string_view function_kind_debug_name(const FunctionKind& kind) noexcept {
+  struct Namer {
+    std::string_view operator()(InternalFunction f) const noexcept {
+      return name_in(internal_debug_names, f);
+    }
+    std::string_view operator()(DeprecatedFunction f) const noexcept {
+      return name_in(deprecated_debug_names, f);
+    }
+    std::string_view operator()(ClosureFunction f) const noexcept {
+      return name_in(closure_debug_names, f);
+    }
   };
   return std::visit(Namer{}, kind);
 }

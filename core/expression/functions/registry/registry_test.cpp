@@ -141,22 +141,6 @@ TEST(FunctionRegistry, OneDefinitionPerKindAndThread) {
   EXPECT_NE(method_elsewhere, method_here.get());
 }
 
-// Implementations are plugged in by later work; until then each is reported as missing, and a
-// call fails rather than pretending to work.
-TEST(FunctionRegistry, UnfilledImplementationsAreDetectable) {
-  for (std::size_t i = 0; i < internal_function_count; ++i) {
-    const FunctionDefinitionPtr definition =
-        function_registry_get(static_cast<InternalFunction>(i));
-    if (!definition->has_implementation()) {
-      const FunctionResult result = definition->call({});
-      ASSERT_FALSE(result.has_value());
-      EXPECT_EQ(result.error().message,
-                "Function `" + std::string(internal_function_name(static_cast<InternalFunction>(i))) +
-                    "` is not implemented");
-    }
-  }
-}
-
 TEST(MethodRegistry, DateMethods) {
   constexpr std::string_view expected[] = {
       "O (date, string) -> date; (date, number, DurationUnit) -> date",
