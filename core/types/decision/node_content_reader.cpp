@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "core/types/decision/table_content_reader.h"
-#include "core/types/decision/white_space.h"
 #include "core/types/json/json_reader.h"
 #include "core/types/limits.h"
+#include "core/types/support/white_space.h"
 
 namespace qel::types {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/types/decision/node_content_reader.h"
-#include "core/types/decision/white_space.h"
+#include "core/types/support/white_space.h"
 
 namespace qel::types {
 
