@@ -149,11 +149,24 @@ struct RuleCodec {
 
 // ---- Field lists, in each record's declaration order.
 
-template <>
-struct RecordFields<TransformAttributes> {
-  static constexpr std::string_view name = "struct TransformAttributes";
+// The forms a record is read in (see record_fields.h).
+struct ObjectForm {
   static constexpr bool has_array_form = false;
   static constexpr bool flattens_transform = false;
+};
+struct ObjectOrArrayForm {
+  static constexpr bool has_array_form = true;
+  static constexpr bool flattens_transform = false;
+};
+// An object whose members other than the record's own are its transform attributes.
+struct ObjectWithTransformForm {
+  static constexpr bool has_array_form = false;
+  static constexpr bool flattens_transform = true;
+};
+
+template <>
+struct RecordFields<TransformAttributes> : ObjectForm {
+  static constexpr std::string_view name = "struct TransformAttributes";
   static constexpr auto fields = std::tuple{
       DefaultedField<&TransformAttributes::input_field, OptionalTextCodec>{"inputField"},
       DefaultedField<&TransformAttributes::output_path, OptionalTextCodec>{"outputPath"},
@@ -163,20 +176,16 @@ struct RecordFields<TransformAttributes> {
 };
 
 template <>
-struct RecordFields<InputNodeContent> {
+struct RecordFields<InputNodeContent> : ObjectOrArrayForm {
   static constexpr std::string_view name = "struct InputNodeContent";
-  static constexpr bool has_array_form = true;
-  static constexpr bool flattens_transform = false;
   static constexpr auto fields = std::tuple{
       DefaultedField<&InputNodeContent::schema, SchemaCodec>{"schema"},
   };
 };
 
 template <>
-struct RecordFields<OutputNodeContent> {
+struct RecordFields<OutputNodeContent> : ObjectOrArrayForm {
   static constexpr std::string_view name = "struct OutputNodeContent";
-  static constexpr bool has_array_form = true;
-  static constexpr bool flattens_transform = false;
   static constexpr auto fields = std::tuple{
       DefaultedField<&OutputNodeContent::schema, SchemaCodec>{"schema"},
   };
@@ -184,10 +193,8 @@ struct RecordFields<OutputNodeContent> {
 
 // Version 2 of a function node's content (FunctionNodeContent itself is untagged).
 template <>
-struct RecordFields<FunctionContent> {
+struct RecordFields<FunctionContent> : ObjectOrArrayForm {
   static constexpr std::string_view name = "struct FunctionContent";
-  static constexpr bool has_array_form = true;
-  static constexpr bool flattens_transform = false;
   static constexpr auto fields = std::tuple{
       Field<&FunctionContent::source, TextCodec>{"source"},
       DefaultedField<&FunctionContent::omit_nodes, BoolCodec>{"omitNodes"},
@@ -195,20 +202,16 @@ struct RecordFields<FunctionContent> {
 };
 
 template <>
-struct RecordFields<DecisionNodeContent> {
+struct RecordFields<DecisionNodeContent> : ObjectWithTransformForm {
   static constexpr std::string_view name = "struct DecisionNodeContent";
-  static constexpr bool has_array_form = false;
-  static constexpr bool flattens_transform = true;
   static constexpr auto fields = std::tuple{
       Field<&DecisionNodeContent::key, TextCodec>{"key"},
   };
 };
 
 template <>
-struct RecordFields<Expression> {
+struct RecordFields<Expression> : ObjectOrArrayForm {
   static constexpr std::string_view name = "struct Expression";
-  static constexpr bool has_array_form = true;
-  static constexpr bool flattens_transform = false;
   static constexpr auto fields = std::tuple{
       Field<&Expression::id, TextCodec>{"id"},
       Field<&Expression::key, TextCodec>{"key"},
@@ -217,10 +220,8 @@ struct RecordFields<Expression> {
 };
 
 template <>
-struct RecordFields<ExpressionNodeContent> {
+struct RecordFields<ExpressionNodeContent> : ObjectWithTransformForm {
   static constexpr std::string_view name = "struct ExpressionNodeContent";
-  static constexpr bool has_array_form = false;
-  static constexpr bool flattens_transform = true;
   static constexpr auto fields = std::tuple{
       Field<&ExpressionNodeContent::expressions, ListCodec<RecordCodec<Expression>, 21845>>{
           "expressions"},
@@ -228,10 +229,8 @@ struct RecordFields<ExpressionNodeContent> {
 };
 
 template <>
-struct RecordFields<CustomNodeContent> {
+struct RecordFields<CustomNodeContent> : ObjectOrArrayForm {
   static constexpr std::string_view name = "struct CustomNodeContent";
-  static constexpr bool has_array_form = true;
-  static constexpr bool flattens_transform = false;
   static constexpr auto fields = std::tuple{
       Field<&CustomNodeContent::kind, TextCodec>{"kind"},
       Field<&CustomNodeContent::config, AnyJsonCodec>{"config"},
@@ -239,10 +238,8 @@ struct RecordFields<CustomNodeContent> {
 };
 
 template <>
-struct RecordFields<DecisionTableInputField> {
+struct RecordFields<DecisionTableInputField> : ObjectOrArrayForm {
   static constexpr std::string_view name = "struct DecisionTableInputField";
-  static constexpr bool has_array_form = true;
-  static constexpr bool flattens_transform = false;
   static constexpr auto fields = std::tuple{
       Field<&DecisionTableInputField::id, TextCodec>{"id"},
       Field<&DecisionTableInputField::name, TextCodec>{"name"},
@@ -251,10 +248,8 @@ struct RecordFields<DecisionTableInputField> {
 };
 
 template <>
-struct RecordFields<DecisionTableOutputField> {
+struct RecordFields<DecisionTableOutputField> : ObjectOrArrayForm {
   static constexpr std::string_view name = "struct DecisionTableOutputField";
-  static constexpr bool has_array_form = true;
-  static constexpr bool flattens_transform = false;
   static constexpr auto fields = std::tuple{
       Field<&DecisionTableOutputField::id, TextCodec>{"id"},
       Field<&DecisionTableOutputField::name, TextCodec>{"name"},
@@ -263,10 +258,8 @@ struct RecordFields<DecisionTableOutputField> {
 };
 
 template <>
-struct RecordFields<DecisionTableContent> {
+struct RecordFields<DecisionTableContent> : ObjectWithTransformForm {
   static constexpr std::string_view name = "struct DecisionTableContent";
-  static constexpr bool has_array_form = false;
-  static constexpr bool flattens_transform = true;
   static constexpr auto fields = std::tuple{
       Field<&DecisionTableContent::rules, ListCodec<RuleCodec, 16384>>{"rules"},
       Field<&DecisionTableContent::inputs,
@@ -278,10 +271,8 @@ struct RecordFields<DecisionTableContent> {
 };
 
 template <>
-struct RecordFields<SwitchStatement> {
+struct RecordFields<SwitchStatement> : ObjectOrArrayForm {
   static constexpr std::string_view name = "struct SwitchStatement";
-  static constexpr bool has_array_form = true;
-  static constexpr bool flattens_transform = false;
   static constexpr auto fields = std::tuple{
       Field<&SwitchStatement::id, TextCodec>{"id"},
       Field<&SwitchStatement::condition, TextCodec>{"condition"},
@@ -289,10 +280,8 @@ struct RecordFields<SwitchStatement> {
 };
 
 template <>
-struct RecordFields<SwitchNodeContent> {
+struct RecordFields<SwitchNodeContent> : ObjectOrArrayForm {
   static constexpr std::string_view name = "struct SwitchNodeContent";
-  static constexpr bool has_array_form = true;
-  static constexpr bool flattens_transform = false;
   static constexpr auto fields = std::tuple{
       DefaultedField<&SwitchNodeContent::hit_policy, SwitchHitPolicyCodec>{"hitPolicy"},
       Field<&SwitchNodeContent::statements, ListCodec<RecordCodec<SwitchStatement>, 32768>>{

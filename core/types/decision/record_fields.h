@@ -6,6 +6,7 @@
 //   name                the record's expectation text ("struct FunctionContent")
 //   has_array_form      whether the record may also be given as an array of its fields in order
 //   flattens_transform  whether the record's other members are its transform attributes
+//                       (content_fields.h names the three combinations in use)
 //   fields              a tuple of Field<member, codec>{"key"} (DefaultedField for one that may
 //                       be left out), in declaration order
 //
