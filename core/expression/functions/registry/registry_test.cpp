@@ -6,6 +6,7 @@
 #include "core/expression/functions/registry/function_registry.h"
 #include "core/expression/functions/registry/method_registry.h"
 #include "core/expression/functions/registry/signature_types.h"
+#include "core/expression/vm/date/duration.h"
 
 namespace qel::expression {
 namespace {
@@ -192,8 +193,8 @@ TEST(MethodRegistry, ArityAndTypeTexts) {
 
 TEST(MethodRegistry, DurationUnitAcceptsItsWordsOnly) {
   const types::VariableType unit = signature_types::duration_unit();
-  EXPECT_EQ(signature_types::duration_unit_words.size(), 32u);
-  for (std::string_view word : signature_types::duration_unit_words) {
+  EXPECT_EQ(duration_unit_words().size(), 32u);
+  for (std::string_view word : duration_unit_words()) {
     EXPECT_TRUE(types::variable_type_satisfies(types::variable_type_const(word), unit)) << word;
   }
   EXPECT_FALSE(types::variable_type_satisfies(types::variable_type_const("Day"), unit));
