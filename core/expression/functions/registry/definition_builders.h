@@ -46,7 +46,8 @@ FunctionImplementationPtr implementation_of(BuiltinFunction function);
 template <class State>
 FunctionImplementationPtr implementation_of(
     FunctionResult (*function)(Arguments, std::type_identity_t<State>), State state) {
-  return FunctionImplementationPtr::adopt(new StatefulBuiltinImplementation<State>(function, state));
+  return FunctionImplementationPtr::adopt(
+      new StatefulBuiltinImplementation<State>(function, state));
 }
 
 // One signature makes a SingleSignatureFunction, several an OverloadedFunction.

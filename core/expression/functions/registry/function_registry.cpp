@@ -26,7 +26,7 @@ struct Lookup {
 
 using namespace signature_types;
 
-// Row by row from the tables of function_table.h, so each slot holds its own kind's definition.
+// Row by row from the tables of function_table.h, so each entry holds its own kind's definition.
 FunctionRegistry::FunctionRegistry()
     : internal_{QEL_INTERNAL_FUNCTION_TABLE(QEL_BUILTIN_DEFINITION)},
       deprecated_{QEL_DEPRECATED_FUNCTION_TABLE(QEL_BUILTIN_DEFINITION)} {}

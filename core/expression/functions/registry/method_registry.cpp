@@ -8,7 +8,7 @@ namespace qel::expression {
 
 using namespace signature_types;
 
-// Row by row from the table of method_table.h, so each slot holds its own method's definition.
+// Row by row from the table of method_table.h, so each entry holds its own method's definition.
 MethodRegistry::MethodRegistry() : methods_{QEL_DATE_METHOD_TABLE(QEL_BUILTIN_DEFINITION)} {}
 
 const MethodRegistry& MethodRegistry::for_this_thread() {
