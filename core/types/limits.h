@@ -42,6 +42,14 @@ inline constexpr std::uint64_t max_evaluation_steps = std::uint64_t{1} << 26;
 // same big array into itself over and over stops at about 200 MB instead of exhausting memory.
 inline constexpr std::uint64_t max_evaluation_memory_units = std::uint64_t{1} << 23;
 
+// Largest tree a result may expand to when it is converted (to a JSON value, a JavaScript value
+// or a rendered text), in the units of the memory budget above, where a container held in several
+// places counts in each of them. A run can share one container twice at each of 40 levels in a
+// few hundred bytes of source, which written out is 2^40 leaves; such a result is refused. The
+// memory budget bounds what one run builds, so any result made of new values fits, and so does a
+// context of eight million elements or 64 MB of text handed back whole.
+inline constexpr std::uint64_t max_result_expansion_units = max_evaluation_memory_units;
+
 // Regular expressions of the expression language (matches, extract) are compiled at every call,
 // from text the caller wrote. Groups and repetitions may nest this deep, so that no later walk
 // over a pattern goes deep; the 251st level is refused.

@@ -25,6 +25,7 @@ std::string_view variant_name(IsolateError::Kind kind) noexcept {
     case Kind::ValueCastError: return "ValueCastError";
     case Kind::ReferenceError: return "ReferenceError";
     case Kind::MissingContextReference: return "MissingContextReference";
+    case Kind::ResultTooLarge: return "ResultTooLarge";
   }
   return "";
 }
@@ -52,6 +53,7 @@ std::string isolate_error_text(const IsolateError& error) {
     case Kind::ValueCastError: return "Value cast error";
     case Kind::ReferenceError: return "Failed to compute reference";
     case Kind::MissingContextReference: return "Missing context reference";
+    case Kind::ResultTooLarge: return "Result too large to convert";
   }
   return {};
 }
@@ -66,6 +68,7 @@ std::string_view isolate_error_type(const IsolateError& error) noexcept {
     case Kind::ValueCastError: return "valueCastError";
     case Kind::ReferenceError: return "referenceError";
     case Kind::MissingContextReference: return "missingContextReference";
+    case Kind::ResultTooLarge: return "resultTooLarge";
   }
   return "";
 }

@@ -4,6 +4,8 @@
 
 #include "core/expression/isolate/entry_points.h"
 #include "core/template/render_template.h"
+#include "core/types/limits.h"
+#include "core/types/variable/expansion.h"
 #include "core/types/variable/json_conversion.h"
 
 namespace qel::bindings {
@@ -36,6 +38,14 @@ BodyFailure template_failure(const templating::TemplateRenderError& error) {
   return BodyFailure{BodyFailureKind::Evaluation, std::move(text)};
 }
 
+// A result sharing its containers many times would expand past any memory as a JSON tree.
+BodyResult converted_result(types::Variable result) {
+  if (!types::expanded_units_within(result, types::limits::max_result_expansion_units)) {
+    return std::unexpected(isolate_failure(expression::IsolateError::result_too_large()));
+  }
+  return types::variable_into_json(std::move(result));
+}
+
 }  // namespace
 
 BodyResult run_expression(std::string_view source, types::JsonValue context) {
@@ -43,7 +53,7 @@ BodyResult run_expression(std::string_view source, types::JsonValue context) {
   if (!variable) return std::unexpected(std::move(variable.error()));
   auto result = expression::evaluate_expression(source, std::move(*variable));
   if (!result) return std::unexpected(isolate_failure(result.error()));
-  return types::variable_into_json(std::move(*result));
+  return converted_result(std::move(*result));
 }
 
 BodyResult run_unary_expression(std::string_view source, types::JsonValue context) {
@@ -59,7 +69,7 @@ BodyResult run_template(std::string_view source, types::JsonValue context) {
   if (!variable) return std::unexpected(std::move(variable.error()));
   auto result = templating::render_template(source, std::move(*variable));
   if (!result) return std::unexpected(template_failure(result.error()));
-  return types::variable_into_json(std::move(*result));
+  return converted_result(std::move(*result));
 }
 
 }  // namespace qel::bindings

@@ -1,0 +1,177 @@
+#include "core/expression/vm/call_charges.h"
+
+#include <bit>
+#include <limits>
+#include <string_view>
+
+#include "core/expression/vm/run_state.h"
+
+namespace qel::expression::vm_detail {
+
+namespace {
+
+using types::Variable;
+
+// The rates below were measured on the release build. A plain step takes a few nanoseconds (2^26
+// of them under half a second); heavier work is charged at about 15 ns a step, so that no run
+// spending its whole budget on it goes much past a second.
+
+// A cell of the edit distance table of fuzzyMatch takes about 2 ns; each text of a list is also
+// decoded into characters of its own.
+constexpr std::uint64_t distance_cells_per_step = 3;
+constexpr std::uint64_t fuzzy_steps_per_text = 4;
+// Compiling a pattern (after its translation) takes about 200 ns a byte.
+constexpr std::uint64_t compile_steps_per_byte = 24;
+// The search for groups may run every position of the text against every instruction of the
+// pattern, copying the group bounds as it goes: about half a nanosecond each.
+constexpr std::uint64_t group_search_units_per_step = 32;
+// d() reads a zone and converts between calendar and instant (about 370 ns); arithmetic on a
+// date converts back and forth (about 200 ns), formatting about 100 ns; the older date functions
+// read a fixed form (about 90 ns). Reading a part or comparing costs next to nothing.
+constexpr std::uint64_t date_reading_steps = 24;
+constexpr std::uint64_t date_arithmetic_steps = 16;
+constexpr std::uint64_t date_formatting_steps = 8;
+constexpr std::uint64_t legacy_date_steps = 8;
+constexpr std::uint64_t date_part_steps = 2;
+
+constexpr std::uint64_t saturated = std::numeric_limits<std::uint64_t>::max();
+
+constexpr std::uint64_t times(std::uint64_t a, std::uint64_t b) noexcept {
+  if (a != 0 && b > saturated / a) return saturated;
+  return a * b;
+}
+
+std::size_t text_size(std::span<const Variable> arguments, std::size_t index) noexcept {
+  if (index >= arguments.size()) return 0;
+  const std::optional<std::string_view> text = arguments[index].string_view();
+  return text ? text->size() : 0;
+}
+
+// At least the number of groups that capture: every "(" but those of "(?:", "(?=" and the like.
+std::uint64_t capturing_groups_at_most(std::string_view pattern) noexcept {
+  std::uint64_t groups = 0;
+  for (std::size_t at = 0; at < pattern.size(); ++at) {
+    if (pattern[at] != '(') continue;
+    const bool marked = at + 1 < pattern.size() && pattern[at + 1] == '?';
+    const bool named = marked && at + 2 < pattern.size() &&
+                       (pattern[at + 2] == '<' || pattern[at + 2] == 'P');
+    if (!marked || named) ++groups;
+  }
+  return groups;
+}
+
+std::uint64_t regex_steps(std::span<const Variable> arguments, bool with_groups) {
+  const std::size_t text = text_size(arguments, 0);
+  const std::string_view pattern =
+      arguments.size() > 1 ? arguments[1].string_view().value_or("") : "";
+  std::uint64_t steps = times(pattern.size(), compile_steps_per_byte) + text / 8;
+  if (with_groups) {
+    const std::uint64_t states = times(text, pattern.size());
+    const std::uint64_t copies = times(states, capturing_groups_at_most(pattern) + 1);
+    steps += copies / group_search_units_per_step;
+  }
+  return steps;
+}
+
+std::uint64_t fuzzy_steps(std::span<const Variable> arguments) {
+  const std::size_t wanted = text_size(arguments, 1);
+  std::uint64_t cells = 0;
+  if (!arguments.empty()) {
+    if (const types::ArrayPtr* array = arguments[0].as_array()) {
+      const auto elements = (*array)->read();
+      for (const Variable& element : *elements) {
+        if (const auto text = element.string_view()) {
+          cells = std::min(saturated / 2, cells) + times(text->size(), wanted);
+          cells = std::min(saturated / 2, cells) + fuzzy_steps_per_text * distance_cells_per_step;
+        }
+      }
+    } else {
+      cells = times(text_size(arguments, 0), wanted);
+    }
+  }
+  return cells / distance_cells_per_step;
+}
+
+std::uint64_t array_size(std::span<const Variable> arguments) {
+  if (arguments.empty()) return 0;
+  const types::ArrayPtr* array = arguments[0].as_array();
+  return array ? (*array)->read()->size() : 0;
+}
+
+// Sorting and tallying compare each element about log2(n) times; a comparison of two numbers is
+// a step's worth of work, and a tally in a map about four.
+std::uint64_t sorting_steps(std::span<const Variable> arguments, std::uint64_t per_comparison) {
+  const std::uint64_t n = array_size(arguments);
+  return times(times(n, std::bit_width(n)), per_comparison);
+}
+
+std::uint64_t internal_steps(InternalFunction function, std::span<const Variable> arguments) {
+  switch (function) {
+    case InternalFunction::FuzzyMatch: return fuzzy_steps(arguments);
+    case InternalFunction::Matches: return regex_steps(arguments, false);
+    case InternalFunction::Extract: return regex_steps(arguments, true);
+    // Case mapping and splitting decode every character and build a new text: about twice the
+    // cost of the comparison a step stands for.
+    case InternalFunction::Upper:
+    case InternalFunction::Lower:
+    case InternalFunction::Split: return text_steps(text_size(arguments, 0)) * 2;
+    case InternalFunction::Median: return sorting_steps(arguments, 1);
+    case InternalFunction::Mode: return sorting_steps(arguments, 4);
+    case InternalFunction::Date: return date_reading_steps;
+    default: return 0;
+  }
+}
+
+std::uint64_t made_units(const Variable& value) {
+  if (const types::SharedTextPtr* text = value.as_string()) {
+    return text->is_unique() ? text_units((*text)->size()) : 0;
+  }
+  if (const types::ArrayPtr* array = value.as_array()) {
+    if (!array->is_unique()) return 0;
+    const auto elements = (*array)->read();
+    std::uint64_t units = container_units(elements->size());
+    for (const Variable& element : *elements) units += made_units(element);
+    return units;
+  }
+  if (const types::ObjectPtr* object = value.as_object()) {
+    if (!object->is_unique()) return 0;
+    const auto members = (*object)->read();
+    std::uint64_t units = container_units(members->size());
+    for (const auto& [key, member] : *members) {
+      if (key.is_unique()) units += text_units(key->size());
+      units += made_units(member);
+    }
+    return units;
+  }
+  // Dates are small and never grow; the steps of the call that made one pay for it, so a loop
+  // over a million days is not stopped by the memory it gives back at once.
+  return 0;
+}
+
+}  // namespace
+
+std::uint64_t function_work_steps(const FunctionKind& kind, std::span<const Variable> arguments) {
+  if (const auto* internal = std::get_if<InternalFunction>(&kind)) {
+    return internal_steps(*internal, arguments);
+  }
+  if (std::holds_alternative<DeprecatedFunction>(kind)) return legacy_date_steps;
+  return 0;
+}
+
+std::uint64_t method_work_steps(DateMethod method) {
+  switch (method) {
+    case DateMethod::Add:
+    case DateMethod::Sub:
+    case DateMethod::Set:
+    case DateMethod::StartOf:
+    case DateMethod::EndOf:
+    case DateMethod::Diff:
+    case DateMethod::Tz: return date_arithmetic_steps;
+    case DateMethod::Format: return date_formatting_steps;
+    default: return date_part_steps;
+  }
+}
+
+std::uint64_t made_value_units(const Variable& result) { return made_units(result); }
+
+}  // namespace qel::expression::vm_detail
