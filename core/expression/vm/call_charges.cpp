@@ -4,6 +4,7 @@
 #include <limits>
 #include <string_view>
 
+#include "core/expression/functions/builtins/regex_size.h"
 #include "core/expression/vm/run_state.h"
 
 namespace qel::expression::vm_detail {
@@ -20,17 +21,21 @@ using types::Variable;
 // decoded into characters of its own.
 constexpr std::uint64_t distance_cells_per_step = 3;
 constexpr std::uint64_t fuzzy_steps_per_text = 4;
-// Compiling a pattern (after its translation) takes about 200 ns a byte.
-constexpr std::uint64_t compile_steps_per_byte = 24;
-// The search for groups may run every position of the text against every instruction of the
-// pattern, copying the group bounds as it goes: about half a nanosecond each.
-constexpr std::uint64_t group_search_units_per_step = 32;
+// Compiling a pattern (with its translation) takes about 200 ns an instruction.
+constexpr std::uint64_t compile_steps_per_instruction = 24;
+// A search runs the text through a cached automaton, a few nanoseconds a byte, until the cache
+// fills up; with a pattern made to fill it, every byte of the text meets every instruction of the
+// program, about 8 ns each (16 units). Looking for groups copies their bounds too, half a
+// nanosecond (one unit) for each group. Charged by the worst case, at 12 ns a step.
+constexpr std::uint64_t search_units_per_position = 16;
+constexpr std::uint64_t search_units_per_step = 24;
 // d() reads a zone and converts between calendar and instant (about 370 ns); arithmetic on a
 // date converts back and forth (about 200 ns), formatting about 100 ns; the older date functions
-// read a fixed form (about 90 ns). Reading a part or comparing costs next to nothing.
-constexpr std::uint64_t date_reading_steps = 24;
-constexpr std::uint64_t date_arithmetic_steps = 16;
-constexpr std::uint64_t date_formatting_steps = 8;
+// read a fixed form (about 90 ns). Reading a part or comparing costs next to nothing. A million
+// iterations that each add a day to a date still fit.
+constexpr std::uint64_t date_reading_steps = 40;
+constexpr std::uint64_t date_arithmetic_steps = 24;
+constexpr std::uint64_t date_formatting_steps = 12;
 constexpr std::uint64_t legacy_date_steps = 8;
 constexpr std::uint64_t date_part_steps = 2;
 
@@ -47,30 +52,15 @@ std::size_t text_size(std::span<const Variable> arguments, std::size_t index) no
   return text ? text->size() : 0;
 }
 
-// At least the number of groups that capture: every "(" but those of "(?:", "(?=" and the like.
-std::uint64_t capturing_groups_at_most(std::string_view pattern) noexcept {
-  std::uint64_t groups = 0;
-  for (std::size_t at = 0; at < pattern.size(); ++at) {
-    if (pattern[at] != '(') continue;
-    const bool marked = at + 1 < pattern.size() && pattern[at + 1] == '?';
-    const bool named = marked && at + 2 < pattern.size() &&
-                       (pattern[at + 2] == '<' || pattern[at + 2] == 'P');
-    if (!marked || named) ++groups;
-  }
-  return groups;
-}
-
 std::uint64_t regex_steps(std::span<const Variable> arguments, bool with_groups) {
   const std::size_t text = text_size(arguments, 0);
   const std::string_view pattern =
       arguments.size() > 1 ? arguments[1].string_view().value_or("") : "";
-  std::uint64_t steps = times(pattern.size(), compile_steps_per_byte) + text / 8;
-  if (with_groups) {
-    const std::uint64_t states = times(text, pattern.size());
-    const std::uint64_t copies = times(states, capturing_groups_at_most(pattern) + 1);
-    steps += copies / group_search_units_per_step;
-  }
-  return steps;
+  const std::uint64_t program = regex_program_size_bound(pattern);
+  const std::uint64_t groups = with_groups ? regex_capturing_groups_at_most(pattern) : 0;
+  const std::uint64_t positions = times(text, program);
+  return times(program, compile_steps_per_instruction) +
+         times(positions, search_units_per_position + groups) / search_units_per_step;
 }
 
 std::uint64_t fuzzy_steps(std::span<const Variable> arguments) {
