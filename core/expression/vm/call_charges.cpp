@@ -104,7 +104,10 @@ std::uint64_t internal_steps(InternalFunction function, std::span<const Variable
     // cost of the comparison a step stands for.
     case InternalFunction::Upper:
     case InternalFunction::Lower:
-    case InternalFunction::Split: return text_steps(text_size(arguments, 0)) * 2;
+    case InternalFunction::Split:
+    // Reading a number looks for its exponent in a second pass over the text.
+    case InternalFunction::Number:
+    case InternalFunction::IsNumeric: return text_steps(text_size(arguments, 0)) * 2;
     case InternalFunction::Median: return sorting_steps(arguments, 1);
     case InternalFunction::Mode: return sorting_steps(arguments, 4);
     case InternalFunction::Date: return date_reading_steps;
