@@ -14,7 +14,7 @@ namespace {
 // `name = seed; name = name + name; …`: a text or list of 2^doublings times the seed, built in
 // the expression itself, so no context has to hold it.
 std::string doubled(std::string_view name, std::string_view seed, int doublings,
-                    std::string_view join = "{0} + {0}") {
+             std::string_view join = "{0} + {0}") {
   std::string source = std::string(name) + " = " + std::string(seed);
   std::string step(join);
   for (std::size_t at = step.find("{0}"); at != std::string::npos; at = step.find("{0}")) {
@@ -72,50 +72,58 @@ types::Variable random_letters() {
   return types::variable_from_map(std::move(members));
 }
 
+// {"o": an object of 10,000 members}.
+types::Variable many_members() {
+  types::VariableMap members;
+  for (int i = 0; i < 10'000; ++i) {
+    members.insert(types::shared_text("k" + std::to_string(i)), types::Variable(true));
+  }
+  types::VariableMap context;
+  context.insert(types::shared_text("o"), types::variable_from_map(std::move(members)));
+  return types::variable_from_map(std::move(context));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     SmallExpressionsBigWork, RunBudget,
     testing::Values(
         // Each flatten doubles the list: 2^29 elements by the end.
         row("flatten_doubling", doubled("a", "[1]", 29, "flatten([{0}, {0}])") + "len(a)",
-                   memory_limit),
+            memory_limit),
         // Every split makes 16,386 texts, and map keeps them all.
         row("split_into_characters_kept", text_16k + "len(map([1..10000], split(s, '')))",
-                   memory_limit),
+            memory_limit),
         row("split_into_characters_dropped",
-                   text_16k + "count([1..100000], len(split(s, '')) > 0)", memory_limit),
+            text_16k + "count([1..100000], len(split(s, '')) > 0)", memory_limit),
         row("split_by_separator", text_16k + "count([1..100000], len(split(s, 'a')) > 0)",
-                   memory_limit),
+            memory_limit),
         row("upper", text_16k + "count([1..100000], len(upper(s)) > 0)", memory_limit),
         row("lower", text_16k + "count([1..100000], len(lower(s)) > 0)", memory_limit),
         // 2^34 cells of the edit distance table in one call.
         row("fuzzy_match_of_two_long_texts", text_128k + "fuzzyMatch(s, s)", step_limit),
         row("fuzzy_match_of_a_long_list",
-                   "xs = map([1..20000], 'abcdefghijklmnopqrstuvwxyz'); "
-                   "count([1..1000], len(fuzzyMatch(xs, 'abcdefghijklmnopqrstuvwxyz')) > 0)",
-                   step_limit),
+            "xs = map([1..20000], 'abcdefghijklmnopqrstuvwxyz'); "
+            "count([1..1000], len(fuzzyMatch(xs, 'abcdefghijklmnopqrstuvwxyz')) > 0)",
+            step_limit),
         // 2,048 groups that may each be empty, on 2,048 characters.
         row("extract_with_thousands_of_groups",
-                   doubled("g", "'(a*)'", 11) + doubled("t", "'aaaa'", 9) + "len(extract(t, g))",
-                   step_limit),
+            doubled("g", "'(a*)'", 11) + doubled("t", "'aaaa'", 9) + "len(extract(t, g))",
+            step_limit),
         row("matches_compiling_a_long_pattern_again_and_again",
-                   doubled("p", "'(a|b)*c'", 7) + "count([1..100000], matches('abc', p))",
-                   step_limit),
+            doubled("p", "'(a|b)*c'", 7) + "count([1..100000], matches('abc', p))",
+            step_limit),
         row("matches_on_a_long_text",
-                   text_16k + "count([1..100000], matches(s, '(a|b)*z'))", step_limit),
+            text_16k + "count([1..100000], matches(s, '(a|b)*z'))", step_limit),
         // The pattern outgrows the automaton's cache, so every letter meets every instruction.
         row("matches_outgrowing_its_automaton",
-                   "count([1..100], matches(t, '[ab]*a[ab]{200}c'))", step_limit, random_letters()),
+            "count([1..100], matches(t, '[ab]*a[ab]{200}c'))", step_limit, random_letters()),
         row("mode", numbers_100k + "count([1..1000], mode(xs) > 0)", step_limit),
         row("median", numbers_100k + "count([1..1000], median(xs) > 0)", step_limit),
         row("keys", numbers_100k + "count([1..1000], len(keys(xs)) > 0)", memory_limit),
-        row("values",
-                   "o = {a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: 7, h: 8}; "
-                   "count([1..1000000], len(values(o)) > 0)",
-                   memory_limit),
+        row("values", "count([1..100000], len(values(o)) > 0)", memory_limit, many_members()),
         row("date_calls",
-                   "count([1..10000], count([1..10000], d('2024-01-15', 'UTC').add(1, 'day')"
-                   ".isAfter(d('2024-01-15', 'UTC'))) > 0)",
-                   step_limit)),
+            "count([1..10000], count([1..10000], d('2024-01-15', 'UTC').add(1, 'day')"
+            ".isAfter(d('2024-01-15', 'UTC'))) > 0)",
+            step_limit)),
     [](const testing::TestParamInfo<BudgetCase>& info) { return info.param.name; });
 
 }  // namespace
