@@ -96,6 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
             text_16k + "count([1..100000], len(split(s, '')) > 0)", memory_limit),
         row("split_by_separator", text_16k + "count([1..100000], len(split(s, 'a')) > 0)",
             memory_limit),
+        // Every element is compared to the end before it differs.
+        row("contains_among_long_texts",
+            text_16k + "xs = map([1..10000], s); t = s[0:16382] + 'X'; "
+            "count([1..100000], contains(xs, t))",
+            step_limit),
         row("upper", text_16k + "count([1..100000], len(upper(s)) > 0)", memory_limit),
         row("lower", text_16k + "count([1..100000], len(lower(s)) > 0)", memory_limit),
         // 2^34 cells of the edit distance table in one call.

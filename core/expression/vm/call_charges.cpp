@@ -82,6 +82,20 @@ std::uint64_t fuzzy_steps(std::span<const Variable> arguments) {
   return cells / distance_cells_per_step;
 }
 
+// Each element of the list that is a text as long as the wanted one is compared byte for byte.
+std::uint64_t membership_steps(std::span<const Variable> arguments) {
+  if (arguments.size() < 2 || !arguments[0].is_array()) return 0;
+  const std::optional<std::string_view> wanted = arguments[1].string_view();
+  if (!wanted) return 0;
+  const auto elements = (*arguments[0].as_array())->read();
+  std::uint64_t same_length = 0;
+  for (const Variable& element : *elements) {
+    const std::optional<std::string_view> text = element.string_view();
+    if (text && text->size() == wanted->size()) ++same_length;
+  }
+  return times(same_length, text_steps(wanted->size()));
+}
+
 std::uint64_t array_size(std::span<const Variable> arguments) {
   if (arguments.empty()) return 0;
   const types::ArrayPtr* array = arguments[0].as_array();
@@ -97,6 +111,7 @@ std::uint64_t sorting_steps(std::span<const Variable> arguments, std::uint64_t p
 
 std::uint64_t internal_steps(InternalFunction function, std::span<const Variable> arguments) {
   switch (function) {
+    case InternalFunction::Contains: return membership_steps(arguments);
     case InternalFunction::FuzzyMatch: return fuzzy_steps(arguments);
     case InternalFunction::Matches: return regex_steps(arguments, false);
     case InternalFunction::Extract: return regex_steps(arguments, true);
