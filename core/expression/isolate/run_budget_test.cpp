@@ -121,6 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The pattern outgrows the automaton's cache, so every letter meets every instruction.
         row("matches_outgrowing_its_automaton",
             "count([1..100], matches(t, '[ab]*a[ab]{200}c'))", step_limit, random_letters()),
+        row("is_numeric_of_a_long_number",
+            doubled("s", "'1234567890123456'", 10) + "count([1..100000], isNumeric(s))",
+            step_limit),
         row("mode", numbers_100k + "count([1..1000], mode(xs) > 0)", step_limit),
         row("median", numbers_100k + "count([1..1000], median(xs) > 0)", step_limit),
         row("keys", numbers_100k + "count([1..1000], len(keys(xs)) > 0)", memory_limit),

@@ -26,7 +26,8 @@ constexpr std::uint64_t compile_steps_per_instruction = 24;
 // A search runs the text through a cached automaton, a few nanoseconds a byte, until the cache
 // fills up; with a pattern made to fill it, every byte of the text meets every instruction of the
 // program, about 8 ns each (16 units). Looking for groups copies their bounds too, half a
-// nanosecond (one unit) for each group. Charged by the worst case, at 12 ns a step.
+// nanosecond (one unit) for each group. Charged by the worst case, at 12 ns a step: patterns
+// are compiled from text the caller wrote, so the worst case is one a caller can ask for.
 constexpr std::uint64_t search_units_per_position = 16;
 constexpr std::uint64_t search_units_per_step = 24;
 // d() reads a zone and converts between calendar and instant (about 370 ns); arithmetic on a
@@ -46,6 +47,10 @@ constexpr std::uint64_t times(std::uint64_t a, std::uint64_t b) noexcept {
   return a * b;
 }
 
+constexpr std::uint64_t plus(std::uint64_t a, std::uint64_t b) noexcept {
+  return a > saturated - b ? saturated : a + b;
+}
+
 std::size_t text_size(std::span<const Variable> arguments, std::size_t index) noexcept {
   if (index >= arguments.size()) return 0;
   const std::optional<std::string_view> text = arguments[index].string_view();
@@ -59,27 +64,24 @@ std::uint64_t regex_steps(std::span<const Variable> arguments, bool with_groups)
   const std::uint64_t program = regex_program_size_bound(pattern);
   const std::uint64_t groups = with_groups ? regex_capturing_groups_at_most(pattern) : 0;
   const std::uint64_t positions = times(text, program);
-  return times(program, compile_steps_per_instruction) +
-         times(positions, search_units_per_position + groups) / search_units_per_step;
+  return plus(times(program, compile_steps_per_instruction),
+              times(positions, search_units_per_position + groups) / search_units_per_step);
 }
 
 std::uint64_t fuzzy_steps(std::span<const Variable> arguments) {
+  if (arguments.empty()) return 0;
   const std::size_t wanted = text_size(arguments, 1);
-  std::uint64_t cells = 0;
-  if (!arguments.empty()) {
-    if (const types::ArrayPtr* array = arguments[0].as_array()) {
-      const auto elements = (*array)->read();
-      for (const Variable& element : *elements) {
-        if (const auto text = element.string_view()) {
-          cells = std::min(saturated / 2, cells) + times(text->size(), wanted);
-          cells = std::min(saturated / 2, cells) + fuzzy_steps_per_text * distance_cells_per_step;
-        }
-      }
-    } else {
-      cells = times(text_size(arguments, 0), wanted);
+  const types::ArrayPtr* array = arguments[0].as_array();
+  if (array == nullptr) return times(text_size(arguments, 0), wanted) / distance_cells_per_step;
+  std::uint64_t steps = 0;
+  const auto elements = (*array)->read();
+  for (const Variable& element : *elements) {
+    if (const std::optional<std::string_view> text = element.string_view()) {
+      const std::uint64_t table = times(text->size(), wanted) / distance_cells_per_step;
+      steps = plus(steps, plus(table, fuzzy_steps_per_text));
     }
   }
-  return cells / distance_cells_per_step;
+  return steps;
 }
 
 // Each element of the list that is a text as long as the wanted one is compared byte for byte.
@@ -119,10 +121,10 @@ std::uint64_t internal_steps(InternalFunction function, std::span<const Variable
     // cost of the comparison a step stands for.
     case InternalFunction::Upper:
     case InternalFunction::Lower:
-    case InternalFunction::Split:
-    // Reading a number looks for its exponent in a second pass over the text.
+    case InternalFunction::Split: return text_steps(text_size(arguments, 0)) * 2;
+    // Reading a number trims it and looks for its exponent byte by byte, about 3 ns a byte.
     case InternalFunction::Number:
-    case InternalFunction::IsNumeric: return text_steps(text_size(arguments, 0)) * 2;
+    case InternalFunction::IsNumeric: return text_steps(text_size(arguments, 0)) * 4;
     case InternalFunction::Median: return sorting_steps(arguments, 1);
     case InternalFunction::Mode: return sorting_steps(arguments, 4);
     case InternalFunction::Date: return date_reading_steps;

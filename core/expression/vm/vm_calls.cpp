@@ -18,7 +18,9 @@ using types::Variable;
 // its own beyond that (`extra_steps`), before it runs.
 OpResult charge_arguments(RunState& state, std::span<const Variable> arguments,
                           std::uint64_t extra_steps) {
-  std::uint64_t work = extra_steps;
+  // Spent apart: the extra steps may be saturated at the largest count.
+  if (auto charged = state.spend(extra_steps); !charged) return charged;
+  std::uint64_t work = 0;
   for (const Variable& argument : arguments) work += value_steps(argument);
   return state.spend(work);
 }
