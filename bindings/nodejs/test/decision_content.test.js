@@ -271,3 +271,30 @@ test('arbitrary objects and bytes give a document or an InvalidArg error', () =>
   }
   assert.ok(read > 500, `only ${read} documents read`);
 });
+
+// The native memory behind each document is reported to V8, so that dropped documents are
+// collected by what they hold: without it, 100 documents of 10 MB stay alive (a gigabyte) while
+// the JavaScript heap looks nearly empty. The bound leaves room for the sanitizer's quarantine.
+test('documents built and dropped one after another keep memory bounded', async () => {
+  const rules = [];
+  for (let i = 0; i < 100; i += 1) rules.push({ _id: `r${i}`, i1: `"${'x'.repeat(100000)}"`, o1: String(i) });
+  const buffer = Buffer.from(JSON.stringify({
+    nodes: [{
+      id: 'tbl', name: 'Table', type: 'decisionTableNode',
+      content: {
+        rules, inputs: [{ id: 'i1', name: 'A', field: 'a' }], outputs: [{ id: 'o1', name: 'G', field: 'g' }],
+        hitPolicy: 'first', inputField: null, outputPath: null, executionMode: 'single', passThrough: false,
+      },
+    }],
+    edges: [],
+  }));
+  const start = process.memoryUsage().rss;
+  let peak = 0;
+  for (let i = 0; i < 100; i += 1) {
+    new QelDecisionContent(buffer);
+    // Finalizers run once the event loop turns.
+    await new Promise((resolve) => setImmediate(resolve));
+    peak = Math.max(peak, process.memoryUsage().rss - start);
+  }
+  assert.ok(peak < 640e6, `grew by ${Math.round(peak / 1e6)} MB`);
+});
