@@ -197,6 +197,31 @@ test('deep and cyclic documents are refused in order', () => {
   }), { code: 'InvalidArg' });
 });
 
+// A document is a tree: an object it holds at several places is copied at each, and one that
+// would spell out more than 2^24 values is refused at once instead of expanding.
+test('objects held at several places of a document', () => {
+  const config = { rate: 1 };
+  const node = (id) => ({ id, name: id, type: 'customNode', content: { kind: 'k', config } });
+  assert.equal(
+    new QelDecisionContent({ nodes: [node('a'), node('b')], edges: [] }).toBuffer().toString(),
+    '{"nodes":[{"id":"a","name":"a","type":"customNode","content":{"kind":"k","config":{"rate":1}}},'
+      + '{"id":"b","name":"b","type":"customNode","content":{"kind":"k","config":{"rate":1}}}],"edges":[]}',
+  );
+  let shared = [1];
+  for (let level = 0; level < 40; level += 1) shared = [shared, shared];
+  expectRefused(() => new QelDecisionContent({ nodes: [], edges: [], extra: shared }),
+    'Value holds more than 16777216 values once the objects and arrays it repeats are copied at each place');
+  // So is a proxy that claims billions of elements.
+  const endless = new Proxy([], { get: (target, key) => (key === 'length' ? 2 ** 32 - 1 : 0) });
+  expectRefused(() => new QelDecisionContent({ nodes: [], edges: [], extra: endless }),
+    'Value holds more than 16777216 values');
+});
+
+test('proxies of arrays are arrays in documents too', () => {
+  const document = new QelDecisionContent(new Proxy({ nodes: new Proxy([], {}), edges: new Proxy([], {}) }, {}));
+  assert.equal(document.toBuffer().toString(), '{"nodes":[],"edges":[]}');
+});
+
 test('toBuffer refuses a this that holds no document', () => {
   const message = 'Failed to get an exclusive reference of `QelDecisionContent` from the JavaScript value';
   const { toBuffer } = QelDecisionContent.prototype;

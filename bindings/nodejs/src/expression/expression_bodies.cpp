@@ -14,8 +14,8 @@ namespace {
 // Error texts are short; one allocation covers nearly all of them.
 constexpr std::size_t error_text_capacity = 128;
 
-std::expected<types::Variable, BodyFailure> context_variable(types::JsonValue context) {
-  auto variable = types::variable_from_json(std::move(context));
+std::expected<types::Variable, BodyFailure> context_variable(const types::JsonGraph& context) {
+  auto variable = types::variable_from_json_graph(context);
   if (!variable) {
     std::string message = "Failed to convert the context: ";
     message.append(types::json_conversion_error_text(variable.error()));
@@ -48,24 +48,24 @@ BodyResult converted_result(types::Variable result) {
 
 }  // namespace
 
-BodyResult run_expression(std::string_view source, types::JsonValue context) {
-  auto variable = context_variable(std::move(context));
+BodyResult run_expression(std::string_view source, const types::JsonGraph& context) {
+  auto variable = context_variable(context);
   if (!variable) return std::unexpected(std::move(variable.error()));
   auto result = expression::evaluate_expression(source, std::move(*variable));
   if (!result) return std::unexpected(isolate_failure(result.error()));
   return converted_result(std::move(*result));
 }
 
-BodyResult run_unary_expression(std::string_view source, types::JsonValue context) {
-  auto variable = context_variable(std::move(context));
+BodyResult run_unary_expression(std::string_view source, const types::JsonGraph& context) {
+  auto variable = context_variable(context);
   if (!variable) return std::unexpected(std::move(variable.error()));
   auto result = expression::evaluate_unary_expression(source, std::move(*variable));
   if (!result) return std::unexpected(isolate_failure(result.error()));
   return types::JsonValue(*result);
 }
 
-BodyResult run_template(std::string_view source, types::JsonValue context) {
-  auto variable = context_variable(std::move(context));
+BodyResult run_template(std::string_view source, const types::JsonGraph& context) {
+  auto variable = context_variable(context);
   if (!variable) return std::unexpected(std::move(variable.error()));
   auto result = templating::render_template(source, std::move(*variable));
   if (!result) return std::unexpected(template_failure(result.error()));

@@ -11,7 +11,7 @@
 namespace qel::bindings {
 namespace {
 
-using Body = BodyResult (*)(std::string_view, types::JsonValue);
+using Body = BodyResult (*)(std::string_view, const types::JsonGraph&);
 
 types::JsonValue json(std::string_view text) {
   auto value = types::read_json_document(text);
@@ -86,7 +86,7 @@ TEST(ExpressionBodies, ResultsAndErrorTexts) {
   };
   for (const BodyCase& c : cases) {
     SCOPED_TRACE(c.name);
-    BodyResult result = c.run(c.source, json(c.context));
+    BodyResult result = c.run(c.source, types::json_graph_of(json(c.context)));
     if (c.succeeds) {
       ASSERT_TRUE(result.has_value()) << result.error().message;
       EXPECT_EQ(json_text(*result), c.expected);
