@@ -1,7 +1,8 @@
-// Evaluating short expressions on a reused isolate, the way decision tables do: the whole
-// pipeline (lexer, parser, compiler, machine) per evaluation. Two baselines are measured in the
-// same run: the machine alone on bytecode compiled once, and the same computation written by
-// hand in C++ over the same context value. The summary gives ns per evaluation, heap allocations
+// Evaluating short expressions on a reused isolate: the whole pipeline (lexer, parser, compiler,
+// machine) per evaluation, and a kept Program (compiled once, run by the isolate each time), the
+// way decision tables run their cells. Two baselines are measured in the same run: the machine
+// alone on bytecode compiled once, and the same computation written by hand in C++ over the same
+// context value. The summary gives ns per evaluation, heap allocations
 // per evaluation (counted by the replaced global operator new) and the ratios to the baselines.
 
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 
 #include "core/expression/compiler/compiler.h"
 #include "core/expression/isolate/isolate.h"
+#include "core/expression/isolate/program.h"
 #include "core/expression/lexer/lexer.h"
 #include "core/expression/parser/parse.h"
 #include "core/types/variable/variable_json_reader.h"
@@ -97,6 +99,43 @@ void BM_IsolateRunUnary(benchmark::State& state) {
   count_allocations(state, before);
 }
 
+// A Program compiled once and run by the isolate: what a decision table's cell costs.
+void run_kept_program(benchmark::State& state, std::string_view source,
+                      qel::expression::ParseFlavour flavour, std::string_view context) {
+  auto program = qel::expression::compile(source, flavour);
+  if (!program) {
+    state.SkipWithError("compiling failed");
+    return;
+  }
+  Isolate isolate;
+  isolate.set_environment(context_of(context));
+  if (!isolate.run(*program)) state.SkipWithError("evaluation failed");
+  const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(isolate.run(*program));
+  }
+  count_allocations(state, before);
+}
+
+void BM_KeptProgramStandard(benchmark::State& state) {
+  run_kept_program(state, standard_source, qel::expression::ParseFlavour::Standard,
+                   standard_context);
+}
+
+void BM_KeptProgramUnary(benchmark::State& state) {
+  run_kept_program(state, unary_source, qel::expression::ParseFlavour::Unary, unary_context);
+}
+
+// Compiling alone, into a new Program each time.
+void BM_CompileStandard(benchmark::State& state) {
+  const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        qel::expression::compile(standard_source, qel::expression::ParseFlavour::Standard));
+  }
+  count_allocations(state, before);
+}
+
 // The machine alone: bytecode compiled once, run again and again.
 void run_machine_only(benchmark::State& state, std::string_view source,
                       qel::expression::ParseFlavour flavour, std::string_view context) {
@@ -160,9 +199,12 @@ void BM_NativeUnary(benchmark::State& state) {
 }
 
 BENCHMARK(BM_IsolateRunStandard)->Name("standard/isolate_run_standard");
+BENCHMARK(BM_KeptProgramStandard)->Name("standard/kept_program");
+BENCHMARK(BM_CompileStandard)->Name("standard/compile_only");
 BENCHMARK(BM_MachineStandard)->Name("standard/machine_only");
 BENCHMARK(BM_NativeStandard)->Name("standard/native");
 BENCHMARK(BM_IsolateRunUnary)->Name("unary/isolate_run_unary");
+BENCHMARK(BM_KeptProgramUnary)->Name("unary/kept_program");
 BENCHMARK(BM_MachineUnary)->Name("unary/machine_only");
 BENCHMARK(BM_NativeUnary)->Name("unary/native");
 
@@ -201,7 +243,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                     figures.allocs, ratio);
       }
     }
-    std::printf("\nBudget: at most 2 allocations per isolate evaluation beyond the result value.\n");
+    std::printf("\nBudget: at most 2 allocations per isolate evaluation beyond the result value;\n"
+                "a kept program allocates only for the values a run makes (here one String).\n");
   }
 
  private:
