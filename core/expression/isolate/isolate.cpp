@@ -1,5 +1,8 @@
 #include "core/expression/isolate/isolate.h"
 
+#include <unordered_set>
+#include <vector>
+
 #include "core/types/support/expected.h"
 #include "core/types/variable/dotted_path.h"
 
@@ -24,6 +27,31 @@ class EvaluationScope {
   std::vector<Token>& tokens_;
   std::vector<Opcode>& bytecode_;
 };
+
+// Whether `value` is or holds, at any depth, the container `object`. Each shared container is
+// looked at once, so a value that shares much of itself costs only its distinct containers.
+bool reaches(const types::Variable& value, const types::ObjectContainer* object) {
+  std::vector<types::Variable> pending{value};
+  std::unordered_set<const void*> seen;
+  const auto hold_containers = [&](const types::Variable& held) {
+    if (held.is_array() || held.is_object()) pending.push_back(held);
+  };
+  while (!pending.empty()) {
+    const types::Variable current = std::move(pending.back());
+    pending.pop_back();
+    if (const types::ObjectPtr* members = current.as_object()) {
+      if (members->get() == object) return true;
+      if (!seen.insert(members->get()).second) continue;
+      const auto guard = (*members)->read();
+      for (const auto& [key, member] : *guard) hold_containers(member);
+    } else if (const types::ArrayPtr* elements = current.as_array()) {
+      if (!seen.insert(elements->get()).second) continue;
+      const auto guard = (*elements)->read();
+      for (const types::Variable& element : *guard) hold_containers(element);
+    }
+  }
+  return false;
+}
 
 std::expected<bool, IsolateError> as_test_result(std::expected<types::Variable, IsolateError> result) {
   QEL_ASSIGN_OR_RETURN(const types::Variable value, std::move(result));
@@ -73,6 +101,11 @@ std::expected<void, IsolateError> Isolate::set_reference_of(std::string_view ref
   }
   if (!environment_ || !environment_->is_object()) {
     environment_ = types::variable_empty_object();
+  } else if (reaches(value, environment_->as_object()->get())) {
+    // A value that holds the environment's object ($root, [$root], ...) written into that object
+    // would make it hold itself: a value without end, never freed. It goes into a copy of the
+    // environment's top level instead, which the caller's object does not see.
+    environment_ = types::variable_depth_clone(*environment_, 1);
   }
   const auto members = (*environment_->as_object())->write();
   types::object_map_entry(*members, "$") = std::move(value);

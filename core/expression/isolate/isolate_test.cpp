@@ -188,6 +188,24 @@ TEST(IsolateTest, SetsTheDollarMemberInPlace) {
   EXPECT_EQ(types::variable_display_text(context), R"({"$":3,"y":3})");
 }
 
+// "$" written into the object its value holds would make the object hold itself (a value that
+// never ends and is never freed; the leak checker of the sanitizer build would see it).
+TEST(IsolateTest, AReferenceThatHoldsTheEnvironmentGoesIntoACopy) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"$root", R"({"x":1,"$":{"x":1}})"},
+      {"[1, {a: $root}]", R"({"x":1,"$":[1,{"a":{"x":1}}]})"},
+  };
+  for (const auto& [reference, environment] : cases) {
+    Isolate isolate;
+    const types::Variable context = value_of(R"({"x": 1})");
+    isolate.set_environment(context);
+    ASSERT_TRUE(isolate.set_reference(reference).has_value()) << reference;
+    EXPECT_EQ(types::variable_display_text(*isolate.environment()), environment);
+    EXPECT_EQ(types::variable_display_text(context), R"({"x":1})");
+    EXPECT_EQ(shown(isolate.run_unary("$root.$.x == 1 or $[1].a.x == 1")), "true") << reference;
+  }
+}
+
 TEST(IsolateTest, AppliesItsLimitsToEveryRun) {
   Isolate isolate;
   // [1..1000] expands to a new array of 1000 elements: 1004 memory units.
