@@ -244,7 +244,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       }
     }
     std::printf("\nBudget: at most 2 allocations per isolate evaluation beyond the result value;\n"
-                "a kept program allocates only for the values a run makes (here one String).\n");
+                "a kept program allocates only for the values its run makes (here the text \"x\" and\n"
+                "the interval [1..10]).\n");
   }
 
  private:

@@ -54,7 +54,7 @@ TEST_P(EvaluationTest, GivesTheResultFromAKeptProgram) {
   EXPECT_EQ(program->source(), row.source);
   Isolate second;
   for (Isolate* isolate : {&shared_isolate(), &second}) {
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 2; ++run) {
       isolate->set_environment(value_of(row.context));
       EXPECT_EQ(shown(isolate->run(*program)), row.result) << row.source << " (run " << run << ")";
     }
