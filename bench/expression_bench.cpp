@@ -61,6 +61,9 @@ namespace {
 using qel::expression::Isolate;
 using qel::types::Variable;
 
+constexpr auto Standard = qel::expression::ParseFlavour::Standard;
+constexpr auto Unary = qel::expression::ParseFlavour::Unary;
+
 constexpr std::string_view standard_source = R"(a * b + 10 > 50 and name == "x")";
 constexpr std::string_view standard_context = R"({"a": 7, "b": 8, "name": "x"})";
 constexpr std::string_view unary_source = "[1..10]";
@@ -117,21 +120,11 @@ void run_kept_program(benchmark::State& state, std::string_view source,
   count_allocations(state, before);
 }
 
-void BM_KeptProgramStandard(benchmark::State& state) {
-  run_kept_program(state, standard_source, qel::expression::ParseFlavour::Standard,
-                   standard_context);
-}
-
-void BM_KeptProgramUnary(benchmark::State& state) {
-  run_kept_program(state, unary_source, qel::expression::ParseFlavour::Unary, unary_context);
-}
-
 // Compiling alone, into a new Program each time.
 void BM_CompileStandard(benchmark::State& state) {
   const std::uint64_t before = allocations.load(std::memory_order_relaxed);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        qel::expression::compile(standard_source, qel::expression::ParseFlavour::Standard));
+    benchmark::DoNotOptimize(qel::expression::compile(standard_source, Standard));
   }
   count_allocations(state, before);
 }
@@ -156,15 +149,6 @@ void run_machine_only(benchmark::State& state, std::string_view source,
     benchmark::DoNotOptimize(vm.run(bytecode, environment));
   }
   count_allocations(state, before);
-}
-
-void BM_MachineStandard(benchmark::State& state) {
-  run_machine_only(state, standard_source, qel::expression::ParseFlavour::Standard,
-                   standard_context);
-}
-
-void BM_MachineUnary(benchmark::State& state) {
-  run_machine_only(state, unary_source, qel::expression::ParseFlavour::Unary, unary_context);
 }
 
 // The standard expression by hand: three lookups, exact arithmetic, two comparisons.
@@ -199,13 +183,17 @@ void BM_NativeUnary(benchmark::State& state) {
 }
 
 BENCHMARK(BM_IsolateRunStandard)->Name("standard/isolate_run_standard");
-BENCHMARK(BM_KeptProgramStandard)->Name("standard/kept_program");
+BENCHMARK_CAPTURE(run_kept_program, standard, standard_source, Standard, standard_context)
+    ->Name("standard/kept_program");
 BENCHMARK(BM_CompileStandard)->Name("standard/compile_only");
-BENCHMARK(BM_MachineStandard)->Name("standard/machine_only");
+BENCHMARK_CAPTURE(run_machine_only, standard, standard_source, Standard, standard_context)
+    ->Name("standard/machine_only");
 BENCHMARK(BM_NativeStandard)->Name("standard/native");
 BENCHMARK(BM_IsolateRunUnary)->Name("unary/isolate_run_unary");
-BENCHMARK(BM_KeptProgramUnary)->Name("unary/kept_program");
-BENCHMARK(BM_MachineUnary)->Name("unary/machine_only");
+BENCHMARK_CAPTURE(run_kept_program, unary, unary_source, Unary, unary_context)
+    ->Name("unary/kept_program");
+BENCHMARK_CAPTURE(run_machine_only, unary, unary_source, Unary, unary_context)
+    ->Name("unary/machine_only");
 BENCHMARK(BM_NativeUnary)->Name("unary/native");
 
 // Keeps ns and allocations per evaluation for the summary: the median when repetitions are asked

@@ -30,8 +30,8 @@ types::Variable big_context() {
   }
   xs += ']';
   members += '}';
-  return value_of(R"({"s":")" + text + R"(","t":")" + text + R"(","xs":)" + xs +
-                  R"(,"nested":[)" + xs + R"(],"o":)" + members + "}");
+  return value_of(R"({"s":")" + text + R"(","t":")" + text + R"(","xs":)" + xs + R"(,"nested":[)" +
+                  xs + R"(],"o":)" + members + "}");
 }
 
 // A template of `parts` placeholders; Join walks one element per part.
@@ -88,8 +88,7 @@ TEST(BudgetTest, EachSizeChargeBites) {
       // Begin makes the elements of a number interval.
       {"count([1..1000], true)", {.steps = plenty, .memory_units = 500}, failure("Begin", memory)},
       // An assignment copies the top level of every object on its path.
-      {"o.z = 1", {.steps = plenty, .memory_units = 100},
-       failure("AssignedObjectStep", memory)},
+      {"o.z = 1", {.steps = plenty, .memory_units = 100}, failure("AssignedObjectStep", memory)},
   };
   Isolate isolate;
   for (const Row& row : rows) {

@@ -72,7 +72,9 @@ Program::Program(std::string_view source, ParseFlavour flavour, std::span<const 
   std::size_t target_count = 0;
   for (const Opcode& opcode : borrowed) {
     switch (opcode.kind()) {
-      case OpcodeKind::FetchEnv: text_bytes += opcode.operand<OpcodeKind::FetchEnv>().name.size(); break;
+      case OpcodeKind::FetchEnv:
+        text_bytes += opcode.operand<OpcodeKind::FetchEnv>().name.size();
+        break;
       case OpcodeKind::PushString:
         text_bytes += opcode.operand<OpcodeKind::PushString>().text.size();
         break;
@@ -82,7 +84,8 @@ Program::Program(std::string_view source, ParseFlavour flavour, std::span<const 
           ++target_count;
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
 
@@ -98,7 +101,8 @@ Program::Program(std::string_view source, ParseFlavour flavour, std::span<const 
         break;
       case OpcodeKind::PushString: {
         const TextOperand& text = opcode.operand<OpcodeKind::PushString>();
-        bytecode_.push_back(Opcode::make<OpcodeKind::PushString>({pool.intern(text.text), text.slot}));
+        bytecode_.push_back(
+            Opcode::make<OpcodeKind::PushString>({pool.intern(text.text), text.slot}));
         break;
       }
       case OpcodeKind::FetchFast: {
@@ -107,11 +111,14 @@ Program::Program(std::string_view source, ParseFlavour flavour, std::span<const 
           if (target.kind == FetchFastTarget::Kind::String) target.name = pool.intern(target.name);
           targets_.push_back(target);
         }
-        const std::span<const FetchFastTarget> path(targets_.data() + first, targets_.size() - first);
+        const std::span<const FetchFastTarget> path(targets_.data() + first,
+                                                    targets_.size() - first);
         bytecode_.push_back(Opcode::make<OpcodeKind::FetchFast>({path}));
         break;
       }
-      default: bytecode_.push_back(opcode); break;
+      default:
+        bytecode_.push_back(opcode);
+        break;
     }
   }
 }
