@@ -1,5 +1,6 @@
 // Expressions evaluated end to end: lexer, parser, compiler and machine, through a fresh isolate
-// per row and through one isolate reused for every row of a group.
+// per row, through one isolate reused for every row of a group, and compiled once into a Program
+// that two isolates run again and again.
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,25 @@ TEST_P(EvaluationTest, GivesTheResult) {
   Isolate& isolate = shared_isolate();
   isolate.set_environment(value_of(row.context));
   EXPECT_EQ(shown(isolate.run_standard(row.source)), row.result) << row.source << " (reused)";
+}
+
+// A kept Program gives what compiling afresh gives: compile errors from `compile`, everything
+// else from each run, on every run and on every isolate (the second one used here only).
+TEST_P(EvaluationTest, GivesTheResultFromAKeptProgram) {
+  const Row& row = GetParam();
+  const auto program = compile(row.source, ParseFlavour::Standard);
+  if (!program) {
+    EXPECT_EQ("error: " + isolate_error_text(program.error()), row.result) << row.source;
+    return;
+  }
+  EXPECT_EQ(program->source(), row.source);
+  Isolate second;
+  for (Isolate* isolate : {&shared_isolate(), &second}) {
+    for (int run = 0; run < 2; ++run) {
+      isolate->set_environment(value_of(row.context));
+      EXPECT_EQ(shown(isolate->run(*program)), row.result) << row.source << " (run " << run << ")";
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,15 +1,13 @@
 #include "core/expression/isolate/isolate_error.h"
 
 #include "core/types/json/json_writer.h"
+#include "core/types/support/expected.h"
 
 namespace qel::expression {
 
 namespace {
 
-template <class... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
+using support::Overloaded;
 
 bool wraps_a_source(const IsolateError& error) noexcept {
   return !std::holds_alternative<std::monostate>(error.source());
