@@ -103,7 +103,7 @@ TEST(OneShot, SecondReceiveAndLateSendsAreHarmless) {
   asio::co_spawn(context, body(), asio::detached);
   context.run();
   ASSERT_TRUE(first && first->has_value());
-  EXPECT_EQ(**first->value(), 3);
+  EXPECT_EQ(*first->value(), 3);
   ASSERT_TRUE(second);
   EXPECT_EQ(*second, std::unexpected(ChannelError::Closed));
 }
