@@ -52,4 +52,11 @@ inline constexpr std::uint32_t regex_nesting_limit = 250;
 // refused; matching that runs out of cache space falls back to the slower linear-time engine.
 inline constexpr std::int64_t regex_memory_budget = std::int64_t{10} << 20;
 
+// Passes one walk of a decision graph may start over: a switch that cuts branches restarts the
+// walk from the input node, and each switch is decided once, so a walk restarts at most once per
+// switch. Every pass revisits the graph, so a graph of many thousands of cutting switches would
+// take quadratic time; past this many restarts the evaluation fails instead of returning the
+// result of an unfinished pass. Real decisions hold a handful of switches.
+inline constexpr std::uint64_t max_walk_restarts = 1000;
+
 }  // namespace qel::types::limits

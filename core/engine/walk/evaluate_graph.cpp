@@ -1,0 +1,40 @@
+#include "core/engine/walk/evaluate_graph.h"
+
+#include <variant>
+
+#include "core/engine/walk/node_run.h"
+#include "core/types/support/expected.h"
+
+namespace qel::engine {
+namespace {
+
+std::expected<void, EvaluationError> check_graph(const DecisionGraph& graph) {
+  if (auto valid = validate_decision_graph(graph); !valid) {
+    return std::unexpected(EvaluationError::InvalidGraph{std::move(valid.error())});
+  }
+  if (graph.config.iteration >= graph.config.max_depth) {
+    return std::unexpected(EvaluationError::DepthLimitExceeded{});
+  }
+  return {};
+}
+
+}  // namespace
+
+asio::awaitable<GraphEvaluation> evaluate_graph(DecisionGraph& graph, types::Variable input) {
+  const WalkClock::time_point walk_start = WalkClock::now();
+  QEL_CO_TRY(check_graph(graph));
+  GraphWalk walk(graph, std::move(input));
+  while (const std::optional<NodeIndex> index = walk.next_node()) {
+    std::optional<GraphWalk::StartedNode> started = walk.start_node(*index);
+    if (!started) continue;
+    NodeResult result = started->run.is_ready() ? std::move(started->run).take_ready()
+                                                : co_await std::move(started->run).take_pending();
+    // The walk ends at the first output node that runs, whatever is left on the stack.
+    const bool ends_walk = std::holds_alternative<types::OutputNodeContent>(started->node->kind);
+    QEL_CO_TRY(walk.finish_node(*index, std::move(*started), std::move(result)));
+    if (ends_walk) break;
+  }
+  co_return walk.response(walk_start);
+}
+
+}  // namespace qel::engine
