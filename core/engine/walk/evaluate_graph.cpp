@@ -27,11 +27,17 @@ asio::awaitable<GraphEvaluation> evaluate_graph(DecisionGraph& graph, types::Var
   while (const std::optional<NodeIndex> index = walk.next_node()) {
     std::optional<GraphWalk::StartedNode> started = walk.start_node(*index);
     if (!started) continue;
-    NodeResult result = started->run.is_ready() ? std::move(started->run).take_ready()
-                                                : co_await std::move(started->run).take_pending();
+    // Handlers that never wait have their result already; no coroutine runs for them. (No
+    // co_await inside a conditional expression: GCC 12 mishandles its temporaries.)
+    std::optional<NodeResult> result;
+    if (started->run.is_ready()) {
+      result.emplace(std::move(started->run).take_ready());
+    } else {
+      result.emplace(co_await std::move(started->run).take_pending());
+    }
     // The walk ends at the first output node that runs, whatever is left on the stack.
     const bool ends_walk = std::holds_alternative<types::OutputNodeContent>(started->node->kind);
-    QEL_CO_TRY(walk.finish_node(*index, std::move(*started), std::move(result)));
+    QEL_CO_TRY(walk.finish_node(*index, std::move(*started), std::move(*result)));
     if (ends_walk) break;
   }
   co_return walk.response(walk_start);
