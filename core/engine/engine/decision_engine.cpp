@@ -21,8 +21,9 @@ asio::awaitable<EvaluationJson> evaluate_by_key(DecisionEngine engine, std::stri
                                                 EvaluationOptions options) {
   LoadResult loaded = co_await engine.loader()->load(key);
   if (!loaded) co_return std::unexpected(types::JsonValue(loaded.error().display()));
-  co_return co_await evaluate_decision(create_decision(engine, std::move(*loaded)),
-                                       std::move(context), options);
+  Decision decision = create_decision(engine, std::move(*loaded));
+  EvaluationJson outcome = co_await evaluate_decision(std::move(decision), std::move(context), options);
+  co_return outcome;
 }
 
 }  // namespace qel::engine

@@ -24,7 +24,9 @@ asio::awaitable<GraphEvaluation> evaluate_graph(DecisionGraph& graph, types::Var
   const WalkClock::time_point walk_start = WalkClock::now();
   QEL_CO_TRY(check_graph(graph));
   GraphWalk walk(graph, std::move(input));
-  while (const std::optional<NodeIndex> index = walk.next_node()) {
+  while (true) {
+    QEL_CO_ASSIGN_OR_RETURN(const std::optional<NodeIndex> index, walk.next_node());
+    if (!index) break;
     std::optional<GraphWalk::StartedNode> started = walk.start_node(*index);
     if (!started) continue;
     // Handlers that never wait have their result already; no coroutine runs for them. (No

@@ -42,7 +42,8 @@ void GraphWalker::seed_with_input_nodes(const GraphSets& working) {
   }
 }
 
-std::optional<NodeIndex> GraphWalker::next_node(const DecisionGraph& graph) {
+std::expected<std::optional<NodeIndex>, RestartLimitExceeded> GraphWalker::next_node(
+    DecisionGraph& graph, [[maybe_unused]] std::optional<TraceMap>& trace) {
   const GraphSets& working = graph.working;
   while (!stack_.empty()) {
     const NodeIndex index = stack_.back();
@@ -60,9 +61,15 @@ std::optional<NodeIndex> GraphWalker::next_node(const DecisionGraph& graph) {
     stack_.pop_back();
     if (index >= visited_.size()) return std::nullopt;  // refers to no node slot at all
     visited_[index] = true;
-    if (working.node(index) == nullptr) return std::nullopt;
-    // A switch not decided yet is decided here, before it runs: when its decision cuts edges the
-    // walk restarts and this step goes on popping; otherwise the switch runs at once.
+    const types::DecisionNode* node = working.node(index);
+    if (node == nullptr) return std::nullopt;
+    if (std::holds_alternative<types::SwitchNodeContent>(node->kind) && !is_decided_switch(index)) {
+      // Where the switch is decided, before it runs: the decision evaluates its statements on
+      // node_input(index), records its trace entry (timed from this step's start), prunes the
+      // branches not chosen and marks it decided; when it pruned, restart(graph, index) begins
+      // a new pass and this step goes on popping. Until switches are decided the dispatch fails
+      // the switch node, so no branch is taken unchosen.
+    }
     return index;
   }
   return std::nullopt;
@@ -131,8 +138,11 @@ Variable GraphWalker::graph_result(const DecisionGraph& graph) const {
   return result;
 }
 
-std::expected<void, RestartLimitExceeded> GraphWalker::restart(const DecisionGraph& graph) {
-  if (restarts_ >= types::limits::max_walk_restarts) return std::unexpected(RestartLimitExceeded{});
+std::expected<void, RestartLimitExceeded> GraphWalker::restart(const DecisionGraph& graph,
+                                                               NodeIndex switch_node) {
+  if (restarts_ >= types::limits::max_walk_restarts) {
+    return std::unexpected(RestartLimitExceeded{switch_node});
+  }
   std::fill(visited_.begin(), visited_.end(), false);
   stack_.clear();
   seed_with_input_nodes(graph.working);

@@ -34,8 +34,10 @@ struct NodeInput {
   types::Variable plain;
 };
 
-// A walk that would start over once more than the limit allows (see limits.h).
+// A walk that would start over once more than the limit allows (see limits.h); the switch
+// whose decision asked for the restart fails.
 struct RestartLimitExceeded {
+  NodeIndex switch_node;
   // "Walk restart limit exceeded".
   std::string display() const;
 };
@@ -46,8 +48,10 @@ class GraphWalker {
   explicit GraphWalker(const DecisionGraph& graph);
 
   // One step: the index of the next node to run, or none when the walk is over (the stack is
-  // empty, or a popped index refers to no node).
-  std::optional<NodeIndex> next_node(const DecisionGraph& graph);
+  // empty, or a popped index refers to no node). A switch met for the first time is decided
+  // within the step, which may prune the graph, record the switch's trace entry and restart.
+  std::expected<std::optional<NodeIndex>, RestartLimitExceeded> next_node(
+      DecisionGraph& graph, std::optional<TraceMap>& trace);
 
   // The sources of the node's incoming edges that are not visited, in incoming-list order, once
   // per edge.
@@ -76,7 +80,8 @@ class GraphWalker {
   // Starts a new pass after a switch pruned the working graph: clears the visited set and the
   // stack and seeds it with the input nodes still present. Stored outputs, decided switches and
   // the trace stay. Each switch is decided once, so a walk restarts at most once per switch.
-  std::expected<void, RestartLimitExceeded> restart(const DecisionGraph& graph);
+  std::expected<void, RestartLimitExceeded> restart(const DecisionGraph& graph,
+                                                    NodeIndex switch_node);
 
   bool is_visited(NodeIndex index) const noexcept {
     return index < visited_.size() && visited_[index];

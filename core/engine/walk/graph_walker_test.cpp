@@ -37,10 +37,16 @@ struct Walked {
   std::string result;
 };
 
-Walked walk(const DecisionGraph& graph, const std::map<std::string, std::string>& outputs) {
+// The next node, for graphs without switches (whose steps cannot fail).
+std::optional<NodeIndex> next_of(GraphWalker& walker, DecisionGraph& graph) {
+  std::optional<TraceMap> no_trace;
+  return walker.next_node(graph, no_trace).value();
+}
+
+Walked walk(DecisionGraph graph, const std::map<std::string, std::string>& outputs) {
   Walked walked;
   GraphWalker walker(graph);
-  while (const std::optional<NodeIndex> index = walker.next_node(graph)) {
+  while (const std::optional<NodeIndex> index = next_of(walker, graph)) {
     walker.push_successors(graph, *index);
     if (walker.has_node_data(*index)) continue;
     const types::DecisionNode& node = *graph.working.node(*index);
@@ -166,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Walk, NodesInContextListsStoredOutputsByName) {
   engine_config().set_nodes_in_context(true);
-  const DecisionGraph graph = graph_of(graph_text(
+  DecisionGraph graph = graph_of(graph_text(
       {"in:input:In", "a:expression:Same", "b:expression:Same", "c:expression:C", "out:output:Out"},
       {"in>a", "a>b", "b>c", "c>out"}));
   const Walked walked = walk(graph, {{"in", R"({"i":0})"},
@@ -200,10 +206,10 @@ TEST_F(Walk, HeldNodesListsDoNotChange) {
 
 // The result merges objects of end nodes without writing into the outputs they stored.
 TEST_F(Walk, ResultLeavesStoredOutputsAlone) {
-  const DecisionGraph graph = graph_of(
+  DecisionGraph graph = graph_of(
       graph_text({"in:input", "a:expression", "b:expression"}, {"in>a", "in>b"}));
   GraphWalker walker(graph);
-  while (const std::optional<NodeIndex> index = walker.next_node(graph)) {
+  while (const std::optional<NodeIndex> index = next_of(walker, graph)) {
     walker.push_successors(graph, *index);
     const char* outputs[] = {"{}", R"({"o":{"x":1}})", R"({"o":{"y":2}})"};
     walker.set_node_data(*index, NodeData{value(outputs[*index]), types::SharedString("n")});
@@ -216,23 +222,24 @@ TEST_F(Walk, ResultLeavesStoredOutputsAlone) {
 // A restart begins a new pass over the same graph, keeping what ran; the walk refuses to go on
 // past the limit rather than end with the result of an unfinished pass.
 TEST_F(Walk, RestartsKeepOutputsAndStopAtTheLimit) {
-  const DecisionGraph graph =
+  DecisionGraph graph =
       graph_of(graph_text({"in:input", "a:expression", "b:output"}, {"in>a", "a>b"}));
   GraphWalker walker(graph);
-  ASSERT_EQ(walker.next_node(graph), 0u);
+  ASSERT_EQ(next_of(walker, graph), 0u);
   walker.push_successors(graph, 0);
   walker.set_node_data(0, NodeData{value("{}"), types::SharedString("in")});
-  ASSERT_EQ(walker.next_node(graph), 1u);
-  ASSERT_TRUE(walker.restart(graph));
+  ASSERT_EQ(next_of(walker, graph), 1u);
+  ASSERT_TRUE(walker.restart(graph, 1));
   EXPECT_FALSE(walker.is_visited(1));
-  EXPECT_EQ(walker.next_node(graph), 0u);  // from the input node again
+  EXPECT_EQ(next_of(walker, graph), 0u);  // from the input node again
   EXPECT_TRUE(walker.has_node_data(0));
   for (std::uint64_t i = 1; i < types::limits::max_walk_restarts; ++i) {
-    ASSERT_TRUE(walker.restart(graph));
+    ASSERT_TRUE(walker.restart(graph, 1));
   }
   EXPECT_EQ(walker.restarts(), types::limits::max_walk_restarts);
-  auto refused = walker.restart(graph);
+  auto refused = walker.restart(graph, 1);
   ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().switch_node, 1u);
   EXPECT_EQ(refused.error().display(), "Walk restart limit exceeded");
 }
 

@@ -29,6 +29,21 @@ GraphWalk::GraphWalk(DecisionGraph& graph, Variable input)
   if (graph.config.trace) trace_.emplace();
 }
 
+std::expected<std::optional<NodeIndex>, EvaluationError> GraphWalk::next_node() {
+  auto next = walker_.next_node(graph_, trace_);
+  if (!next) {
+    return std::unexpected(node_failure(graph_.initial.node(next.error().switch_node)->id,
+                                        BoxedError(next.error())));
+  }
+  return *next;
+}
+
+EvaluationError GraphWalk::node_failure(types::SharedString node_id, BoxedError source) {
+  std::optional<Variable> trace;
+  if (trace_) trace = trace_->to_variable();
+  return EvaluationError::NodeError{std::move(node_id), std::move(source), std::move(trace)};
+}
+
 std::optional<GraphWalk::StartedNode> GraphWalk::start_node(NodeIndex index) {
   walker_.push_successors(graph_, index);
   if (walker_.has_node_data(index)) return std::nullopt;
@@ -52,11 +67,8 @@ std::expected<void, EvaluationError> GraphWalk::finish_node(NodeIndex index, Sta
   if (result) strip_nodes_member(result->output);
   record_node_trace(trace_, node, std::move(started.plain_input), result, elapsed);
   if (!result) {
-    std::optional<Variable> trace;
-    if (trace_) trace = trace_->to_variable();
-    return std::unexpected(EvaluationError::NodeError{std::move(result.error().node_id),
-                                                      std::move(result.error().source),
-                                                      std::move(trace)});
+    return std::unexpected(
+        node_failure(std::move(result.error().node_id), std::move(result.error().source)));
   }
   walker_.set_node_data(index, NodeData{std::move(result->output), node.name});
   return {};

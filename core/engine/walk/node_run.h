@@ -20,7 +20,8 @@ class GraphWalk {
  public:
   GraphWalk(DecisionGraph& graph, types::Variable input);
 
-  std::optional<NodeIndex> next_node() { return walker_.next_node(graph_); }
+  // A restart past the limit fails the switch that asked for it.
+  std::expected<std::optional<NodeIndex>, EvaluationError> next_node();
 
   struct StartedNode {
     std::shared_ptr<const types::DecisionNode> node;
@@ -39,6 +40,8 @@ class GraphWalk {
   DecisionGraphResponse response(WalkClock::time_point walk_start);
 
  private:
+  EvaluationError node_failure(types::SharedString node_id, BoxedError source);
+
   DecisionGraph& graph_;
   types::Variable evaluation_input_;
   GraphWalker walker_;
