@@ -51,41 +51,22 @@ SchemaCompileError compile_error(std::string message) {
 // valijson builds a std::regex of each patternProperties pattern at every check, and would
 // throw there for a pattern std::regex refuses. The pattern must also be one the expression
 // language's translator accepts, which bounds its nesting: std::regex compiles recursively.
-std::optional<SchemaCompileError> check_pattern_properties(const types::JsonValue& schema) {
-  std::optional<SchemaCompileError> failure;
-  auto visit = [&](auto& self, const types::JsonValue& value) -> void {
-    types::with_stack_growth([&] {
-      if (failure) return;
-      if (const types::JsonArray* array = value.as_array()) {
-        for (const types::JsonValue& element : *array) self(self, element);
-        return;
+std::optional<SchemaCompileError> check_pattern_properties(const std::vector<std::string>& patterns) {
+  for (const std::string& pattern : patterns) {
+    bool accepted = expression::translate_regex(pattern).has_value();
+    if (accepted) {
+      try {
+        const std::regex compiled(pattern);
+      } catch (const std::exception&) {
+        accepted = false;
       }
-      const types::JsonObject* object = value.as_object();
-      if (object == nullptr) return;
-      for (const types::JsonMember& member : *object) {
-        if (member.key == "patternProperties" && member.value.is_object()) {
-          for (const types::JsonMember& pattern : *member.value.as_object()) {
-            bool accepted = expression::translate_regex(pattern.key).has_value();
-            if (accepted) {
-              try {
-                const std::regex compiled(pattern.key);
-              } catch (const std::exception&) {
-                accepted = false;
-              }
-            }
-            if (!accepted) {
-              failure = compile_error(
-                  "Invalid regular expression in 'patternProperties' constraint: " + pattern.key);
-              return;
-            }
-          }
-        }
-        self(self, member.value);
-      }
-    });
-  };
-  visit(visit, schema);
-  return failure;
+    }
+    if (!accepted) {
+      return compile_error("Invalid regular expression in 'patternProperties' constraint: " +
+                           pattern);
+    }
+  }
+  return std::nullopt;
 }
 
 // Compiles without the meta-schema check: for the meta-schema itself, and after the check.
@@ -95,12 +76,13 @@ CompileResult compile_checked_schema(const types::JsonValue& schema) {
       return std::unexpected(compile_error("The schema at \"" + *loop +
                                            "\" applies itself to the same value without end"));
     }
-    if (std::optional<SchemaCompileError> failure = check_pattern_properties(schema)) {
+    schema::TakenOverSchema taken = schema::take_over_keywords(schema);
+    if (std::optional<SchemaCompileError> failure =
+            check_pattern_properties(taken.pattern_properties)) {
       return std::unexpected(std::move(*failure));
     }
-    schema::TakenOverSchema taken = schema::take_over_keywords(schema);
     auto compiled = std::make_unique<JsonSchema::Compiled>();
-    compiled->uses_pattern_properties = taken.uses_pattern_properties;
+    compiled->uses_pattern_properties = !taken.pattern_properties.empty();
     // Draft 7 whatever "$schema" says: valijson reads the draft from the parser, never from the
     // schema.
     valijson::SchemaParser parser(valijson::SchemaParser::kDraft7);

@@ -1,37 +1,22 @@
 #include "core/engine/schema/keyword_takeover.h"
 
-#include <array>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/engine/schema/own_constraints.h"
+#include "core/engine/schema/schema_keywords.h"
 #include "core/types/support/stack_growth.h"
 
 namespace qel::engine::schema {
 
 namespace {
 
-bool is_data_keyword(std::string_view key) noexcept {
-  static constexpr std::array<std::string_view, 4> data = {"const", "default", "enum", "examples"};
-  for (const std::string_view keyword : data) {
-    if (key == keyword) return true;
-  }
-  return false;
-}
-
-bool is_name_map_keyword(std::string_view key) noexcept {
-  static constexpr std::array<std::string_view, 4> maps = {"definitions", "dependencies",
-                                                           "patternProperties", "properties"};
-  for (const std::string_view keyword : maps) {
-    if (key == keyword) return true;
-  }
-  return false;
-}
-
 class KeywordRenamer {
  public:
-  bool uses_pattern_properties() const noexcept { return uses_pattern_properties_; }
+  std::vector<std::string> take_pattern_properties() noexcept {
+    return std::move(pattern_properties_);
+  }
 
   // Anything in a schema position, and the values of unknown keywords: a "$ref" may point into
   // those and make a schema of them.
@@ -61,12 +46,10 @@ class KeywordRenamer {
       } else if (is_data_keyword(key)) {
         members.push_back(member);
       } else if (is_name_map_keyword(key) && member.value.is_object()) {
-        if (key == "patternProperties" && !member.value.as_object()->empty()) {
-          uses_pattern_properties_ = true;
-        }
         std::vector<types::JsonMember> named;
         named.reserve(member.value.as_object()->size());
         for (const types::JsonMember& entry : *member.value.as_object()) {
+          if (key == "patternProperties") pattern_properties_.push_back(entry.key);
           named.push_back({entry.key, schema(entry.value)});
         }
         members.push_back({member.key, types::JsonValue(types::JsonObject(std::move(named)))});
@@ -77,7 +60,7 @@ class KeywordRenamer {
     return types::JsonValue(types::JsonObject(std::move(members)));
   }
 
-  bool uses_pattern_properties_ = false;
+  std::vector<std::string> pattern_properties_;
 };
 
 }  // namespace
@@ -85,7 +68,7 @@ class KeywordRenamer {
 TakenOverSchema take_over_keywords(const types::JsonValue& schema) {
   KeywordRenamer renamer;
   types::JsonValue renamed = renamer.schema(schema);
-  return TakenOverSchema{std::move(renamed), renamer.uses_pattern_properties()};
+  return TakenOverSchema{std::move(renamed), renamer.take_pattern_properties()};
 }
 
 void register_own_keywords(valijson::SchemaParser& parser) {

@@ -16,7 +16,9 @@
 // while its schema is walked. A keyword is renamed only when its value is a string, the only
 // value the meta-schema allows it there.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <valijson/schema_parser.hpp>
 
@@ -29,8 +31,8 @@ inline constexpr std::string_view own_format_keyword = "\xFF" "format";
 
 struct TakenOverSchema {
   types::JsonValue schema;
-  // Some schema in it has "patternProperties", which valijson still matches with std::regex.
-  bool uses_pattern_properties = false;
+  // The patterns of every "patternProperties", which valijson still matches with std::regex.
+  std::vector<std::string> pattern_properties;
 };
 
 TakenOverSchema take_over_keywords(const types::JsonValue& schema);

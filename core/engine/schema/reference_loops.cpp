@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/engine/schema/schema_keywords.h"
 #include "core/engine/schema/validation_path.h"
 
 namespace qel::engine::schema {
@@ -94,10 +95,6 @@ bool applies_to_same_value_list(std::string_view key) {
 
 bool applies_to_same_value_single(std::string_view key) {
   return key == "not" || key == "if" || key == "then" || key == "else";
-}
-
-bool is_data_keyword(std::string_view key) {
-  return key == "const" || key == "default" || key == "enum" || key == "examples";
 }
 
 class LoopSearch {
