@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <string>
 #include <vector>
 
@@ -239,6 +241,42 @@ TEST(JsonSchema, LongPropertyNamesAreBoundedUnderPatternProperties) {
   types::JsonObject long_name;
   long_name.insert(std::string(1024 * 1024, 'a'), types::JsonValue(true));
   EXPECT_TRUE((*plain)->validate(types::JsonValue(std::move(long_name))).has_value());
+}
+
+// The deepest value the readers allow, with the longest names patternProperties matches and a
+// pattern that makes std::regex recurse per character, checked on the test's thread and on one
+// whose whole stack is smaller than the headroom: it validates, or fails orderly, never crashes.
+TEST(JsonSchema, DeepValuesUnderPatternPropertiesDoNotOverflow) {
+  const auto compiled = JsonSchema::compile(parse_json(
+      R"({"type":"object","patternProperties":{"^(a|b)*(c|a)$":{"$ref":"#"}},"additionalProperties":false})"));
+  ASSERT_TRUE(compiled.has_value()) << compiled.error().display();
+  types::JsonValue value{types::JsonObject{}};
+  for (int depth = 0; depth < 126; ++depth) {
+    types::JsonObject level;
+    level.insert(std::string(256, 'a'), std::move(value));
+    value = types::JsonValue(std::move(level));
+  }
+  auto check = [&] {
+    const auto checked = (*compiled)->validate(value);
+    if (!checked) {
+      EXPECT_FALSE(checked.error().message.empty());
+    }
+  };
+  check();
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attributes,
+                [](void* work) -> void* {
+                  (*static_cast<decltype(check)*>(work))();
+                  return nullptr;
+                },
+                &check),
+            0);
+  pthread_attr_destroy(&attributes);
+  ASSERT_EQ(pthread_join(thread, nullptr), 0);
 }
 
 TEST(JsonSchema, ValidationErrorTexts) {
