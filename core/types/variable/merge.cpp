@@ -13,7 +13,7 @@ bool merge_entries(VariableMap& members, const VariableMap& source, bool copy_on
       changed = members.remove(key->view()).has_value() || changed;
       continue;
     }
-    Variable& slot = members.entry(key->view(), [] { return Variable(); });
+    Variable& slot = members.entry(key, [] { return Variable(); });
     changed = variable_merge(slot, value, false, copy_on_write) || changed;
   }
   return changed;
@@ -31,7 +31,12 @@ bool merge_objects(Variable& target, const ObjectPtr& target_object,
       merge_entries(*members, *source, false);
       return true;
     }
-    VariableMap copy = *target_object->read();
+    VariableMap copy;
+    {
+      auto members = target_object->read();
+      copy.reserve(members->size() + source->size());
+      for (const auto& [key, value] : *members) copy.insert(key, value);
+    }
     if (!merge_entries(copy, *source, true)) {
       return false;
     }
