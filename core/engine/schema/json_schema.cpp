@@ -72,9 +72,8 @@ std::optional<SchemaCompileError> check_pattern_properties(const std::vector<std
 // Compiles without the meta-schema check: for the meta-schema itself, and after the check.
 CompileResult compile_checked_schema(const types::JsonValue& schema) {
   try {
-    if (std::optional<std::string> loop = schema::find_reference_loop(schema)) {
-      return std::unexpected(compile_error("The schema at \"" + *loop +
-                                           "\" applies itself to the same value without end"));
+    if (std::optional<std::string> fault = schema::find_reference_fault(schema)) {
+      return std::unexpected(compile_error(std::move(*fault)));
     }
     schema::TakenOverSchema taken = schema::take_over_keywords(schema);
     if (std::optional<SchemaCompileError> failure =
