@@ -10,7 +10,6 @@
 
 #include <exception>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -184,7 +183,7 @@ JsonSchema::~JsonSchema() = default;
 CompileResult JsonSchema::compile(const types::JsonValue& schema) {
   return types::with_stack_headroom(types::limits::schema_stack_headroom, [&]() -> CompileResult {
     const CompileResult& meta = draft7_meta_schema();
-    if (!meta) return std::unexpected(meta.error());
+    QEL_TRY(meta);
     if (auto conforms = (*meta)->validate(schema); !conforms) {
       return std::unexpected(compile_error("Invalid JSON Schema: " + conforms.error().display()));
     }
