@@ -14,7 +14,7 @@ bool merge_entries(VariableMap& members, const VariableMap& source) {
       changed = members.remove(key->view()).has_value() || changed;
       continue;
     }
-    Variable& slot = members.entry(key->view(), [] { return Variable(); });
+    Variable& slot = members.entry(key, [] { return Variable(); });  // shares the key's text
     changed = variable_merge(slot, value, false, true) || changed;
   }
   return changed;
@@ -51,7 +51,12 @@ bool merge_objects(Variable& target, const ObjectPtr& target_object,
       return true;
     }
     auto source = source_object->read();
-    VariableMap copy = *target_object->read();
+    VariableMap copy;
+    {
+      auto members = target_object->read();
+      copy.reserve(members->size() + source->size());
+      for (const auto& [key, value] : *members) copy.insert(key, value);
+    }
     if (!merge_entries(copy, *source)) {
       return false;
     }
