@@ -1,7 +1,8 @@
-// Evaluating short expressions on a reused isolate, the way decision tables do: the whole
-// pipeline (lexer, parser, compiler, machine) per evaluation. Two baselines are measured in the
-// same run: the machine alone on bytecode compiled once, and the same computation written by
-// hand in C++ over the same context value. The summary gives ns per evaluation, heap allocations
+// Evaluating short expressions on a reused isolate: the whole pipeline (lexer, parser, compiler,
+// machine) per evaluation, and a kept Program (compiled once, run by the isolate each time), the
+// way decision tables run their cells. Two baselines are measured in the same run: the machine
+// alone on bytecode compiled once, and the same computation written by hand in C++ over the same
+// context value. The summary gives ns per evaluation, heap allocations
 // per evaluation (counted by the replaced global operator new) and the ratios to the baselines.
 
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 
 #include "core/expression/compiler/compiler.h"
 #include "core/expression/isolate/isolate.h"
+#include "core/expression/isolate/program.h"
 #include "core/expression/lexer/lexer.h"
 #include "core/expression/parser/parse.h"
 #include "core/types/variable/variable_json_reader.h"
@@ -59,6 +61,9 @@ namespace {
 using qel::expression::Isolate;
 using qel::types::Variable;
 
+constexpr auto Standard = qel::expression::ParseFlavour::Standard;
+constexpr auto Unary = qel::expression::ParseFlavour::Unary;
+
 constexpr std::string_view standard_source = R"(a * b + 10 > 50 and name == "x")";
 constexpr std::string_view standard_context = R"({"a": 7, "b": 8, "name": "x"})";
 constexpr std::string_view unary_source = "[1..10]";
@@ -97,6 +102,33 @@ void BM_IsolateRunUnary(benchmark::State& state) {
   count_allocations(state, before);
 }
 
+// A Program compiled once and run by the isolate: what a decision table's cell costs.
+void run_kept_program(benchmark::State& state, std::string_view source,
+                      qel::expression::ParseFlavour flavour, std::string_view context) {
+  auto program = qel::expression::compile(source, flavour);
+  if (!program) {
+    state.SkipWithError("compiling failed");
+    return;
+  }
+  Isolate isolate;
+  isolate.set_environment(context_of(context));
+  if (!isolate.run(*program)) state.SkipWithError("evaluation failed");
+  const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(isolate.run(*program));
+  }
+  count_allocations(state, before);
+}
+
+// Compiling alone, into a new Program each time.
+void BM_CompileStandard(benchmark::State& state) {
+  const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(qel::expression::compile(standard_source, Standard));
+  }
+  count_allocations(state, before);
+}
+
 // The machine alone: bytecode compiled once, run again and again.
 void run_machine_only(benchmark::State& state, std::string_view source,
                       qel::expression::ParseFlavour flavour, std::string_view context) {
@@ -117,15 +149,6 @@ void run_machine_only(benchmark::State& state, std::string_view source,
     benchmark::DoNotOptimize(vm.run(bytecode, environment));
   }
   count_allocations(state, before);
-}
-
-void BM_MachineStandard(benchmark::State& state) {
-  run_machine_only(state, standard_source, qel::expression::ParseFlavour::Standard,
-                   standard_context);
-}
-
-void BM_MachineUnary(benchmark::State& state) {
-  run_machine_only(state, unary_source, qel::expression::ParseFlavour::Unary, unary_context);
 }
 
 // The standard expression by hand: three lookups, exact arithmetic, two comparisons.
@@ -160,10 +183,17 @@ void BM_NativeUnary(benchmark::State& state) {
 }
 
 BENCHMARK(BM_IsolateRunStandard)->Name("standard/isolate_run_standard");
-BENCHMARK(BM_MachineStandard)->Name("standard/machine_only");
+BENCHMARK_CAPTURE(run_kept_program, standard, standard_source, Standard, standard_context)
+    ->Name("standard/kept_program");
+BENCHMARK(BM_CompileStandard)->Name("standard/compile_only");
+BENCHMARK_CAPTURE(run_machine_only, standard, standard_source, Standard, standard_context)
+    ->Name("standard/machine_only");
 BENCHMARK(BM_NativeStandard)->Name("standard/native");
 BENCHMARK(BM_IsolateRunUnary)->Name("unary/isolate_run_unary");
-BENCHMARK(BM_MachineUnary)->Name("unary/machine_only");
+BENCHMARK_CAPTURE(run_kept_program, unary, unary_source, Unary, unary_context)
+    ->Name("unary/kept_program");
+BENCHMARK_CAPTURE(run_machine_only, unary, unary_source, Unary, unary_context)
+    ->Name("unary/machine_only");
 BENCHMARK(BM_NativeUnary)->Name("unary/native");
 
 // Keeps ns and allocations per evaluation for the summary: the median when repetitions are asked
@@ -201,7 +231,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                     figures.allocs, ratio);
       }
     }
-    std::printf("\nBudget: at most 2 allocations per isolate evaluation beyond the result value.\n");
+    std::printf("\nBudget: at most 2 allocations per isolate evaluation beyond the result value;\n"
+                "a kept program allocates only for the values its run makes (here the text \"x\" and\n"
+                "the interval [1..10]).\n");
   }
 
  private:

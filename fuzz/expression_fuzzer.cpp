@@ -1,13 +1,15 @@
 // Standard expressions end to end (lexer, parser, compiler, machine), each in a fresh isolate as
 // the stand-alone entry point runs them, with scaled-down budgets. Whatever the source and
 // context, the outcome is a value that can leave the engine or an error with a display text
-// and a JSON form; the same input gives the same outcome again.
+// and a JSON form; the same input gives the same outcome again, and so does a Program compiled
+// from the source and kept.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "core/expression/isolate/isolate.h"
 #include "core/expression/isolate/isolate_error.h"
+#include "core/expression/isolate/program.h"
 #include "fuzz/support/evaluation_target.h"
 
 namespace qel::fuzz {
@@ -23,8 +25,20 @@ Target::Outcome evaluate(const EvaluationInput& input) {
   return isolate.run_standard(input.source);
 }
 
+// The source compiled once and run twice on one isolate; the second run is the outcome.
+Target::Outcome evaluate_kept(const EvaluationInput& input) {
+  const auto program = expression::compile(input.source, expression::ParseFlavour::Standard);
+  if (!program) return std::unexpected(program.error());
+  expression::Isolate isolate;
+  isolate.set_limits(scaled_down_limits());
+  isolate.set_environment(input.context);
+  (void)isolate.run(*program);
+  isolate.set_environment(input.context);
+  return isolate.run(*program);
+}
+
 constexpr Target target{evaluate, expression::isolate_error_text,
-                        expression::serialize_isolate_error};
+                        expression::serialize_isolate_error, evaluate_kept};
 
 }  // namespace
 }  // namespace qel::fuzz

@@ -1,7 +1,8 @@
 // Unary tests ("> 5, < 10", "in [1, 2]") of a value, each in a fresh isolate as the stand-alone
 // entry point runs them, with scaled-down budgets. The first line of the input is the value
 // under test, "$" of the context; the outcome is a boolean or an error with a display text and
-// a JSON form, and the same input gives the same outcome again.
+// a JSON form, and the same input gives the same outcome again, and so does a Program compiled
+// from the source and kept.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "core/expression/isolate/isolate.h"
 #include "core/expression/isolate/isolate_error.h"
+#include "core/expression/isolate/program.h"
 #include "fuzz/support/evaluation_target.h"
 
 namespace qel::fuzz {
@@ -30,8 +32,20 @@ Target::Outcome evaluate(const EvaluationInput& input) {
   return isolate.run_unary(input.source);
 }
 
+// The source compiled once and run twice on one isolate; the second run is the outcome.
+Target::Outcome evaluate_kept(const EvaluationInput& input) {
+  const auto program = expression::compile(input.source, expression::ParseFlavour::Unary);
+  if (!program) return std::unexpected(program.error());
+  expression::Isolate isolate;
+  isolate.set_limits(scaled_down_limits());
+  isolate.set_environment(context_of(input.context));
+  (void)isolate.run_unary(*program);
+  isolate.set_environment(context_of(input.context));
+  return isolate.run_unary(*program);
+}
+
 constexpr Target target{evaluate, expression::isolate_error_text,
-                        expression::serialize_isolate_error};
+                        expression::serialize_isolate_error, evaluate_kept};
 
 }  // namespace
 }  // namespace qel::fuzz

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the expression, unary-test and template targets check alike: a value or an orderly
-// error, and the same outcome for the same input. Each target says only how it evaluates and
-// how its errors are shown.
+// error, and the same outcome for the same input (and, where a target can keep a compiled
+// Program, the same outcome from it). Each target says only how it evaluates and how its errors
+// are shown.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,8 @@ struct EvaluationTarget {
   Outcome (*evaluate)(const EvaluationInput& input);
   std::string (*error_text)(const Error& error);
   std::string (*error_json)(const Error& error);
+  // The same evaluation through a Program compiled once, when the target has one.
+  Outcome (*evaluate_kept)(const EvaluationInput& input) = nullptr;
 };
 
 inline std::string shown_value(const types::Variable& value) {
@@ -53,6 +56,13 @@ void check_evaluation(const EvaluationTarget<Value, Error>& target, const Evalua
     if (shown(target, again) != shown(target, outcome)) {
       fail("the same input gives the same outcome twice",
            shown(target, outcome) + " | " + shown(target, again));
+    }
+    if (target.evaluate_kept != nullptr) {
+      const auto kept = target.evaluate_kept(input);
+      if (shown(target, kept) != shown(target, outcome)) {
+        fail("a kept Program gives what compiling afresh gives",
+             shown(target, outcome) + " | " + shown(target, kept));
+      }
     }
   }
 }

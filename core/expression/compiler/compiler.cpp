@@ -3,16 +3,14 @@
 #include <string>
 #include <utility>
 
+#include "core/types/support/expected.h"
 #include "core/types/support/stack_growth.h"
 
 namespace qel::expression {
 
 namespace {
 
-template <class... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
+using support::Overloaded;
 
 }  // namespace
 
@@ -58,7 +56,7 @@ Compiler::Step Compiler::node_code_unguarded(const Node* node) {
             return {};
           },
           [&](const StringNode& n) -> Step {
-            emit(Opcode::make<OpcodeKind::PushString>(types::shared_text(n.text)));
+            emit_text(n.text);
             return {};
           },
           [&](const TemplateStringNode& n) { return template_code(n); },
@@ -111,7 +109,7 @@ Compiler::Step Compiler::template_code(const TemplateStringNode& node) {
   }
   emit_count(node.parts.size());
   emit(Opcode::make<OpcodeKind::Array>());
-  emit(Opcode::make<OpcodeKind::PushString>(types::shared_text("")));
+  emit_text("");
   emit(Opcode::make<OpcodeKind::Join>());
   return {};
 }

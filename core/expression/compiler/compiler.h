@@ -9,6 +9,8 @@
 // trees compile without overflowing the thread's stack.
 
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 #include <expected>
 #include <vector>
 
@@ -21,7 +23,8 @@ namespace qel::expression {
 
 class Compiler {
  public:
-  // Appends to `bytecode`; FetchFast paths are stored in `arena`, beside the tree they came from.
+  // Appends to `bytecode`, which must be empty (text slots are numbered from its start); FetchFast
+  // paths are stored in `arena`, beside the tree they came from.
   Compiler(std::vector<Opcode>& bytecode, Arena& arena) noexcept
       : bytecode_(bytecode), arena_(arena) {}
   Compiler(const Compiler&) = delete;
@@ -41,6 +44,10 @@ class Compiler {
   // Replaces the opcode a previous `emit` returned `length_after` for.
   void replace(std::size_t length_after, Opcode opcode) {
     bytecode_[length_after - 1] = std::move(opcode);
+  }
+  // PushString of a text the tree holds, in the next slot of the run's texts.
+  std::size_t emit_text(std::string_view text) {
+    return emit(Opcode::make<OpcodeKind::PushString>({text, text_slots_++}));
   }
   std::size_t emit_jump(JumpKind kind) { return emit(Opcode::make<OpcodeKind::Jump>({kind, 0})); }
   void patch_jump(std::size_t length_after, JumpKind kind, std::size_t offset);
@@ -73,6 +80,7 @@ class Compiler {
 
   std::vector<Opcode>& bytecode_;
   Arena& arena_;
+  std::uint32_t text_slots_ = 0;
 };
 
 // Compiles `root` into `bytecode`, which the caller has emptied.

@@ -101,9 +101,9 @@ struct OperandWriter {
 
   void operator()(const NoOperand&) const {}
   void operator()(bool value) const { out += value ? "(true)" : "(false)"; }
-  void operator()(const types::SharedTextPtr& text) const {
+  void operator()(const TextOperand& text) const {
     out += '(';
-    append_quoted(out, text ? text->view() : std::string_view{});
+    append_quoted(out, text.text);
     out += ')';
   }
   void operator()(const types::Decimal& number) const {
@@ -181,12 +181,21 @@ std::string_view opcode_kind_meaning(OpcodeKind kind) noexcept {
 
 std::string_view jump_kind_name(JumpKind kind) noexcept {
   switch (kind) {
-    case JumpKind::Forward: return "Forward";
-    case JumpKind::Backward: return "Backward";
-    case JumpKind::IfTrue: return "IfTrue";
-    case JumpKind::IfFalse: return "IfFalse";
-    case JumpKind::IfNotNull: return "IfNotNull";
-    case JumpKind::IfEnd: return "IfEnd";
+#define QEL_JUMP_KIND_NAME(kind, error_name, meaning) \
+  case JumpKind::kind: return #kind;
+    QEL_JUMP_KIND_TABLE(QEL_JUMP_KIND_NAME)
+#undef QEL_JUMP_KIND_NAME
+  }
+  return "";
+}
+
+std::string_view opcode_error_name(const Opcode& opcode) noexcept {
+  if (opcode.kind() != OpcodeKind::Jump) return opcode_kind_name(opcode.kind());
+  switch (opcode.operand<OpcodeKind::Jump>().kind) {
+#define QEL_JUMP_ERROR_NAME(kind, error_name, meaning) \
+  case JumpKind::kind: return error_name;
+    QEL_JUMP_KIND_TABLE(QEL_JUMP_ERROR_NAME)
+#undef QEL_JUMP_ERROR_NAME
   }
   return "";
 }

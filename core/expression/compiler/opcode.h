@@ -2,10 +2,12 @@
 
 // Opcodes and their operands, generated from the table in opcode_table.h.
 //
-// Bytecode is compiled from one syntax tree and run in the same evaluation. Names (of FetchEnv
-// and of FetchFast steps) and FetchFast paths are borrowed from the syntax tree's texts and its
-// arena, so bytecode is only valid while that tree is: the evaluation environment discards it
-// before the tree goes. Pushed texts are shared, owned copies, because they end up in values.
+// Bytecode as the compiler writes it borrows every text (names of FetchEnv and of FetchFast
+// steps, pushed texts) and FetchFast paths from the syntax tree's source and arena, so it is only
+// valid while that tree is. A Program (core/expression/isolate/program.h) holds its own copies,
+// so its bytecode lives as long as it does. Operands are plain data either way: no reference-
+// counted value is held, so a finished bytecode may be read from any number of threads. A pushed
+// text becomes a String value once per run (see TextOperand).
 
 #include <cstddef>
 #include <cstdint>
@@ -20,11 +22,14 @@
 #include "core/expression/functions/method_kind.h"
 #include "core/expression/lexer/token.h"
 #include "core/types/decimal/decimal.h"
-#include "core/types/support/shared_text.h"
 
 namespace qel::expression {
 
-enum class JumpKind : std::uint8_t { Forward, Backward, IfTrue, IfFalse, IfNotNull, IfEnd };
+enum class JumpKind : std::uint8_t {
+#define QEL_JUMP_KIND_ENUM(kind, error_name, meaning) kind,
+  QEL_JUMP_KIND_TABLE(QEL_JUMP_KIND_ENUM)
+#undef QEL_JUMP_KIND_ENUM
+};
 
 enum class CompareKind : std::uint8_t { More, Less, MoreOrEqual, LessOrEqual };
 
@@ -54,6 +59,14 @@ struct NoOperand {};
 
 struct NameOperand {
   std::string_view name;
+};
+
+// The text of PushString. The machine makes the String value of a slot the first time a run
+// pushes it and shares it for the rest of that run (a loop pushes it once per element), so the
+// bytecode itself holds no counted value. The compiler numbers the slots of one bytecode from 0.
+struct TextOperand {
+  std::string_view text;
+  std::uint32_t slot = 0;
 };
 
 struct FetchFastPath {
@@ -119,7 +132,7 @@ std::string_view compare_kind_name(CompareKind kind) noexcept;
 
 class Opcode {
  public:
-  using Operand = std::variant<NoOperand, bool, types::SharedTextPtr, types::Decimal, NameOperand,
+  using Operand = std::variant<NoOperand, bool, TextOperand, types::Decimal, NameOperand,
                                FetchFastPath, JumpOperand, CompareKind, FunctionCallOperand,
                                MethodCallOperand, AssignedObjectEndOperand, IntervalOperand>;
 
@@ -142,6 +155,10 @@ class Opcode {
   Operand operand_;
   OpcodeKind kind_;
 };
+
+// The name a failing opcode reports: the kind's name, or for a Jump the name of its jump kind
+// ("JumpIfTrue", ...).
+std::string_view opcode_error_name(const Opcode& opcode) noexcept;
 
 // The diagnostic text: PushNull, Jump(IfFalse, 3), PushString("a"),
 // FetchFast([Begin, String("a"), Number(0)]), CallFunction { kind: Internal(Len), arg_count: 1 }.

@@ -9,9 +9,9 @@
 // Operand types (declared in opcode.h):
 //   NoOperand                       nothing
 //   bool                            a boolean
-//   types::SharedTextPtr            a shared immutable text
+//   TextOperand                     a text (borrowed like names) and its slot in the run's texts
 //   types::Decimal                  an exact decimal number
-//   NameOperand                     a name borrowed from the syntax tree
+//   NameOperand                     a name borrowed from the syntax tree or held by a Program
 //   FetchFastPath                   a list of FetchFastTarget
 //   JumpOperand                     a JumpKind and an unsigned 32-bit offset
 //   CompareKind                     the ordering test
@@ -23,7 +23,7 @@
 #define QEL_OPCODE_TABLE(X)                                                                       \
   X(PushNull, NoOperand, "pushes Null")                                                           \
   X(PushBool, bool, "pushes the boolean")                                                         \
-  X(PushString, types::SharedTextPtr, "pushes a String holding the text")                         \
+  X(PushString, TextOperand, "pushes a String holding the text")                                   \
   X(PushNumber, types::Decimal, "pushes the number")                                              \
   X(Pop, NoOperand, "removes the top value")                                                      \
   X(Flatten, NoOperand, "pops an array; pushes it with nested arrays spliced in (one level)")     \
@@ -61,3 +61,14 @@
   X(CallFunction, FunctionCallOperand, "replaces the top arg_count values by the call's result")  \
   X(CallMethod, MethodCallOperand, "replaces receiver and arg_count values by the result")        \
   X(Interval, IntervalOperand, "pops the right end, then the left end; pushes an interval")
+
+
+// The kinds of Jump, X(kind, name in errors, meaning). A failing jump reports the name of its kind
+// rather than "Jump", so the four conditional kinds have names of their own.
+#define QEL_JUMP_KIND_TABLE(X)                                                      \
+  X(Forward, "Jump", "always, forward by the offset")                               \
+  X(Backward, "Jump", "always, back by the offset")                                 \
+  X(IfTrue, "JumpIfTrue", "forward when the top value is true")                    \
+  X(IfFalse, "JumpIfFalse", "forward when the top value is false")                 \
+  X(IfNotNull, "JumpIfNull", "forward when the top value is not Null")             \
+  X(IfEnd, "JumpIfEnd", "forward when the innermost scope has no element left")

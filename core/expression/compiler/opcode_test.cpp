@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <string>
 
 namespace qel::expression {
@@ -10,26 +9,30 @@ namespace {
 
 using types::Decimal;
 
-TEST(OpcodeTableTest, NumbersTheFortyOpcodesInTheirFixedOrder) {
-  ASSERT_EQ(opcode_kind_count, 40u);
-  // Compiled code and diagnostics rely on these positions.
-  const std::array<std::pair<OpcodeKind, std::string_view>, 8> anchors{{
-      {OpcodeKind::PushNull, "PushNull"},
-      {OpcodeKind::FetchFast, "FetchFast"},
-      {OpcodeKind::Jump, "Jump"},
-      {OpcodeKind::Exponent, "Exponent"},
-      {OpcodeKind::AssignedObjectEnd, "AssignedObjectEnd"},
-      {OpcodeKind::Begin, "Begin"},
-      {OpcodeKind::CallMethod, "CallMethod"},
-      {OpcodeKind::Interval, "Interval"},
-  }};
-  const std::array<int, 8> numbers{0, 10, 14, 22, 28, 35, 38, 39};
-  for (std::size_t i = 0; i < anchors.size(); ++i) {
-    EXPECT_EQ(static_cast<int>(anchors[i].first), numbers[i]) << anchors[i].second;
-    EXPECT_EQ(opcode_kind_name(anchors[i].first), anchors[i].second);
-  }
+TEST(OpcodeTableTest, EveryOpcodeHasAMeaning) {
   for (std::size_t i = 0; i < opcode_kind_count; ++i) {
     EXPECT_FALSE(opcode_kind_meaning(static_cast<OpcodeKind>(i)).empty()) << i;
+  }
+}
+
+// Errors name the opcode being run; a jump is named by its kind.
+TEST(OpcodeTableTest, NamesFailingOpcodesAsTheirErrorsDo) {
+  struct Case {
+    Opcode opcode;
+    std::string_view name;
+  };
+  const Case cases[] = {
+      {Opcode::make<OpcodeKind::Compare>(CompareKind::Less), "Compare"},
+      {Opcode::make<OpcodeKind::CallFunction>({InternalFunction::Len, 1}), "CallFunction"},
+      {Opcode::make<OpcodeKind::Jump>({JumpKind::Forward, 1}), "Jump"},
+      {Opcode::make<OpcodeKind::Jump>({JumpKind::Backward, 1}), "Jump"},
+      {Opcode::make<OpcodeKind::Jump>({JumpKind::IfTrue, 1}), "JumpIfTrue"},
+      {Opcode::make<OpcodeKind::Jump>({JumpKind::IfFalse, 1}), "JumpIfFalse"},
+      {Opcode::make<OpcodeKind::Jump>({JumpKind::IfNotNull, 1}), "JumpIfNull"},
+      {Opcode::make<OpcodeKind::Jump>({JumpKind::IfEnd, 1}), "JumpIfEnd"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(opcode_error_name(c.opcode), c.name) << opcode_debug_text(c.opcode);
   }
 }
 
@@ -43,7 +46,7 @@ TEST(OpcodeDebugTextTest, WritesEachOperandShape) {
   const Case cases[] = {
       {Opcode::make<OpcodeKind::PushNull>(), "PushNull"},
       {Opcode::make<OpcodeKind::PushBool>(true), "PushBool(true)"},
-      {Opcode::make<OpcodeKind::PushString>(types::shared_text("a\"b")), R"(PushString("a\"b"))"},
+      {Opcode::make<OpcodeKind::PushString>({"a\"b", 0}), R"(PushString("a\"b"))"},
       {Opcode::make<OpcodeKind::PushNumber>(*Decimal::from_number_text("1.50")), "PushNumber(1.50)"},
       {Opcode::make<OpcodeKind::FetchEnv>({"name"}), R"(FetchEnv("name"))"},
       {Opcode::make<OpcodeKind::FetchFast>({path}),

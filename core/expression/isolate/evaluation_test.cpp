@@ -1,5 +1,6 @@
 // Expressions evaluated end to end: lexer, parser, compiler and machine, through a fresh isolate
-// per row and through one isolate reused for every row of a group.
+// per row, through one isolate reused for every row of a group, and compiled once into a Program
+// that two isolates run again and again.
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,6 @@ struct Row {
   std::string_view source;
   std::string_view result;  // display text, or "error: " and the error's display text
   std::string_view context = "{}";
-  std::vector<InternalFunction> needs = {};  // built-ins the row calls
 };
 
 std::string shown(const std::expected<types::Variable, IsolateError>& result) {
@@ -36,20 +36,30 @@ class EvaluationTest : public ::testing::TestWithParam<Row> {};
 
 TEST_P(EvaluationTest, GivesTheResult) {
   const Row& row = GetParam();
-  for (const InternalFunction function : row.needs) {
-    if (!function_registry_get(function)->has_implementation()) {
-      GTEST_SKIP() << "needs " << internal_function_name(function) << ", not implemented yet";
-    }
-  }
   EXPECT_EQ(shown(evaluate_expression(row.source, value_of(row.context))), row.result) << row.source;
   Isolate& isolate = shared_isolate();
   isolate.set_environment(value_of(row.context));
   EXPECT_EQ(shown(isolate.run_standard(row.source)), row.result) << row.source << " (reused)";
 }
 
-constexpr auto String = InternalFunction::String;
-constexpr auto Len = InternalFunction::Len;
-constexpr auto Date = InternalFunction::Date;
+// A kept Program gives what compiling afresh gives: compile errors from `compile`, everything
+// else from each run, on every run and on every isolate (the second one used here only).
+TEST_P(EvaluationTest, GivesTheResultFromAKeptProgram) {
+  const Row& row = GetParam();
+  const auto program = compile(row.source, ParseFlavour::Standard);
+  if (!program) {
+    EXPECT_EQ("error: " + isolate_error_text(program.error()), row.result) << row.source;
+    return;
+  }
+  EXPECT_EQ(program->source(), row.source);
+  Isolate second;
+  for (Isolate* isolate : {&shared_isolate(), &second}) {
+    for (int run = 0; run < 2; ++run) {
+      isolate->set_environment(value_of(row.context));
+      EXPECT_EQ(shown(isolate->run(*program)), row.result) << row.source << " (run " << run << ")";
+    }
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Equality, EvaluationTest,
@@ -155,31 +165,31 @@ INSTANTIATE_TEST_SUITE_P(
     Slices, EvaluationTest,
     ::testing::Values(
         Row{"xs[1:2]", "[20,30]", R"({"xs": [10, 20, 30, 40]})"},
-        Row{"xs[2:]", "[30,40]", R"({"xs": [10, 20, 30, 40]})", {Len}},
+        Row{"xs[2:]", "[30,40]", R"({"xs": [10, 20, 30, 40]})"},
         Row{"xs[1:0]", "[]", R"({"xs": [10, 20, 30, 40]})"},
         Row{"xs[1:4]", "error: VM error: Opcode Slice: Index out of range", R"({"xs": [10, 20, 30, 40]})"},
         Row{"xs[3:1]", "error: VM error: Opcode Slice: Index out of range", R"({"xs": [10, 20, 30, 40]})"},
-        Row{"xs[:]", "[10,20,30,40]", R"({"xs": [10, 20, 30, 40]})", {Len}},
+        Row{"xs[:]", "[10,20,30,40]", R"({"xs": [10, 20, 30, 40]})"},
         Row{"s[1:3]", "\"bcd\"", R"({"s": "abcdef"})"}, Row{"s[:0]", "\"a\"", R"({"s": "abcdef"})"},
         Row{"s[2.9:3]", "\"cd\"", R"({"s": "abcdef"})"},
         Row{"s[-0.5:3]", "error: VM error: Opcode Slice: Failed to get range from", R"({"s": "abcdef"})"},
-        Row{"xs[:]", "error: VM error: Opcode Slice: Failed to get range to", R"({"xs": []})", {Len}},
-        Row{"s[:]", "error: VM error: Opcode Slice: Failed to get range to", R"({"s": ""})", {Len}},
+        Row{"xs[:]", "error: VM error: Opcode Slice: Failed to get range to", R"({"xs": []})"},
+        Row{"s[:]", "error: VM error: Opcode Slice: Failed to get range to", R"({"s": ""})"},
         Row{"s[0:1]", "error: VM error: Opcode Slice: Index out of range", R"({"s": "héllo"})"},
-        Row{"b[:]", "error: VM error: Opcode Len: Cannot determine len of type bool", R"({"b": true})", {Len}}));
+        Row{"b[:]", "error: VM error: Opcode Len: Cannot determine len of type bool", R"({"b": true})"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Collections, EvaluationTest,
     ::testing::Values(
         Row{"[1, 2, 3]", "[1,2,3]"}, Row{"[]", "[]"}, Row{"[1, [2, [3]]]", "[1,[2,[3]]]"},
-        Row{"{a: 1, a: 2}", R"({"a":1})", "{}", {String}},
-        Row{"{a: 1, 'b': [x]}", R"({"a":1,"b":[5]})", R"({"x": 5})", {String}},
-        Row{"{[k]: 1}", R"({"key":1})", R"({"k": "key"})", {String}},
+        Row{"{a: 1, a: 2}", R"({"a":1})", "{}"},
+        Row{"{a: 1, 'b': [x]}", R"({"a":1,"b":[5]})", R"({"x": 5})"},
+        Row{"{[k]: 1}", R"({"key":1})", R"({"k": "key"})"},
         Row{"{}", "{}"},
         Row{"``", "\"\""},
-        Row{"`a${1 + 1}b`", "\"a2b\"", "{}", {String}},
-        Row{"`${x}`", "\"null\"", "{}", {String}},
-        Row{"`n=${n}, s=${s}`", "\"n=1.50, s=x\"", R"({"n": 1.50, "s": "x"})", {String}}));
+        Row{"`a${1 + 1}b`", "\"a2b\"", "{}"},
+        Row{"`${x}`", "\"null\"", "{}"},
+        Row{"`n=${n}, s=${s}`", "\"n=1.50, s=x\"", R"({"n": 1.50, "s": "x"})"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Closures, EvaluationTest,
@@ -226,16 +236,16 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Dates, EvaluationTest,
     ::testing::Values(
-        Row{"d('2024-01-01', 'UTC') < d('2024-01-02', 'UTC')", "true", "{}", {Date}},
-        Row{"d('2024-01-01T12:00:00Z', 'Europe/Berlin') == d('2024-01-01T12:00:00Z', 'UTC')", "false", "{}", {Date}},
+        Row{"d('2024-01-01', 'UTC') < d('2024-01-02', 'UTC')", "true", "{}"},
+        Row{"d('2024-01-01T12:00:00Z', 'Europe/Berlin') == d('2024-01-01T12:00:00Z', 'UTC')", "false", "{}"},
         Row{"[d('2024-01-01', 'UTC')..d('2024-12-31', 'UTC')]",
-            "[2024-01-01T00:00:00Z..2024-12-31T00:00:00Z]", "{}", {Date}},
-        Row{"d('2024-06-01', 'UTC') in [d('2024-01-01', 'UTC')..d('2024-12-31', 'UTC')]", "true", "{}", {Date}},
-        Row{"3 in [d('2024-01-01', 'UTC')..d('2024-12-31', 'UTC')]", "false", "{}", {Date}},
+            "[2024-01-01T00:00:00Z..2024-12-31T00:00:00Z]", "{}"},
+        Row{"d('2024-06-01', 'UTC') in [d('2024-01-01', 'UTC')..d('2024-12-31', 'UTC')]", "true", "{}"},
+        Row{"3 in [d('2024-01-01', 'UTC')..d('2024-12-31', 'UTC')]", "false", "{}"},
         Row{"map([d('2024-01-01', 'UTC')..d('2024-01-02', 'UTC')], #)",
-            "error: VM error: Opcode Begin: Unsupported type", "{}", {Date}},
-        Row{"[d('2024-01-01', 'UTC')..1]", "error: VM error: Opcode Interval: Unsupported type", "{}", {Date}},
-        Row{"d('2024-01-01', 'UTC') + 1", "error: VM error: Opcode Add: Unsupported type", "{}", {Date}}));
+            "error: VM error: Opcode Begin: Unsupported type", "{}"},
+        Row{"[d('2024-01-01', 'UTC')..1]", "error: VM error: Opcode Interval: Unsupported type", "{}"},
+        Row{"d('2024-01-01', 'UTC') + 1", "error: VM error: Opcode Add: Unsupported type", "{}"}));
 
 INSTANTIATE_TEST_SUITE_P(
     StageErrors, EvaluationTest,
@@ -248,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"len()", "error: Compiler error: Invalid function call `len`: Invalid number of arguments"},
         Row{"d(x).isLeapYear(1)",
             "error: Compiler error: Invalid  method call `isLeapYear`: Invalid number of arguments"},
-        Row{"len(true)", "error: VM error: Opcode CallFunction: Function `len` failed: Cannot determine len of type bool", "{}", {Len}}));
+        Row{"len(true)", "error: VM error: Opcode CallFunction: Function `len` failed: Cannot determine len of type bool", "{}"}));
 
 // A built-in whose code is not written yet fails with a machine error, never silently.
 TEST(UnwrittenBuiltInTest, FailsWithAMachineError) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
+#include "core/types/variable/dotted_path.h"
 #include "core/types/variable/test_values.h"
 
 namespace qel::expression {
@@ -96,17 +98,20 @@ TEST(IsolateTest, RunsUnaryTestsOfTheDollarMember) {
   }
 }
 
-TEST(IsolateTest, ComputesEachReferenceOncePerIsolate) {
+TEST(IsolateTest, ComputesEachReferenceOncePerEnvironment) {
   Isolate isolate;
   isolate.set_environment(value_of("5"));
   EXPECT_EQ(shown(isolate.run_unary_with_reference("2 + 2", "== 4")), "true");
   // A number environment became an object holding "$".
   EXPECT_EQ(types::variable_display_text(*isolate.environment()), R"({"$":4})");
 
-  isolate.set_environment(value_of(R"({"x": 1})"));
+  const types::Variable context = value_of(R"({"x": 1})");
+  isolate.set_environment(context);
   EXPECT_EQ(shown(isolate.run_unary_with_reference("x", "== 1")), "true");
-  // The caller changes the environment; the reference keeps the value of its first evaluation.
-  isolate.set_environment(value_of(R"({"x": 2})"));
+  // The environment changes under the isolate (its object is the caller's); the reference keeps
+  // the value of its first evaluation against this environment.
+  types::object_map_entry(*(*context.as_object())->write(), "x") =
+      types::Variable(types::Decimal::from_int64(2));
   EXPECT_EQ(shown(isolate.run_unary_with_reference("x", "== 1")), "true");
   EXPECT_EQ(types::variable_display_text(*isolate.environment()), R"({"x":2,"$":1})");
   // Another text is another reference.
@@ -116,11 +121,61 @@ TEST(IsolateTest, ComputesEachReferenceOncePerIsolate) {
             "error: Parser error: Unexpected end of unary expression at (3, 3)");
   EXPECT_EQ(shown(isolate.run_unary_with_reference("x", "> 'a'")),
             "error: VM error: Opcode Compare: Unsupported type");
+}
 
-  // A fresh isolate starts with an empty cache.
-  Isolate fresh;
-  fresh.set_environment(value_of(R"({"x": 2})"));
-  EXPECT_EQ(shown(fresh.run_unary_with_reference("x", "== 1")), "false");
+// The values were computed against the environment they came from: a second context must never
+// get the first one's value.
+TEST(IsolateTest, ANewEnvironmentForgetsTheReferences) {
+  Isolate isolate;
+  isolate.set_environment(value_of(R"({"x": 1})"));
+  EXPECT_EQ(shown(isolate.run_unary_with_reference("x", "== 1")), "true");
+  ASSERT_TRUE(isolate.get_reference("x").has_value());
+
+  isolate.set_environment(value_of(R"({"x": 2})"));
+  EXPECT_FALSE(isolate.get_reference("x").has_value());
+  EXPECT_EQ(shown(isolate.run_unary_with_reference("x", "== 1")), "false");
+  EXPECT_EQ(types::variable_display_text(*isolate.environment()), R"({"x":2,"$":2})");
+
+  isolate.clear_environment();
+  EXPECT_FALSE(isolate.get_reference("x").has_value());
+  EXPECT_EQ(shown(isolate.run_unary_with_reference("x", "== null")), "true");
+}
+
+TEST(IsolateTest, SetsAndGetsReferences) {
+  Isolate isolate;
+  EXPECT_FALSE(isolate_get_reference(isolate, "a").has_value());
+  isolate.set_environment(value_of(R"({"a": [1, 2]})"));
+
+  ASSERT_TRUE(isolate_set_reference(isolate, "a").has_value());
+  EXPECT_EQ(shown(isolate.run_standard("$")), "[1,2]");
+  const std::optional<types::Variable> kept = isolate_get_reference(isolate, "a");
+  ASSERT_TRUE(kept.has_value());
+  // Shared, not copied: the kept value is the context's own array.
+  EXPECT_EQ(kept->as_array()->get(),
+            (*isolate.environment()->as_object())->read()->find("a")->as_array()->get());
+
+  // A failure is returned and changes nothing: neither "$" nor the map.
+  const auto failed = isolate_set_reference(isolate, "a +");
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(isolate_error_text(failed.error()),
+            "Parser error: Unexpected end of unary expression at (3, 3)");
+  EXPECT_FALSE(isolate.get_reference("a +").has_value());
+  EXPECT_EQ(shown(isolate.run_standard("$")), "[1,2]");
+
+  // A kept Program as the reference: its source text is the key.
+  const auto reference = compile("len(a)", ParseFlavour::Standard);
+  ASSERT_TRUE(reference.has_value());
+  ASSERT_TRUE(isolate.set_reference(*reference).has_value());
+  EXPECT_EQ(shown(isolate.run_standard("$")), "2");
+  EXPECT_EQ(shown(isolate.get_reference("len(a)").value_or(types::Variable())), "2");
+  ASSERT_TRUE(isolate.set_reference("a").has_value());
+  EXPECT_EQ(shown(isolate.run_standard("$")), "[1,2]");
+
+  const auto test = compile("> 1", ParseFlavour::Unary);
+  ASSERT_TRUE(test.has_value());
+  EXPECT_EQ(shown(isolate.run_unary_with_reference("len(a)", *test)), "true");
+  EXPECT_EQ(shown(isolate.run_unary_with_reference("a", *test)),
+            "error: VM error: Opcode Compare: Unsupported type");
 }
 
 TEST(IsolateTest, SetsTheDollarMemberInPlace) {
@@ -128,8 +183,27 @@ TEST(IsolateTest, SetsTheDollarMemberInPlace) {
   const types::Variable context = value_of(R"({"$": 0, "y": 3})");
   isolate.set_environment(context);
   EXPECT_EQ(shown(isolate.run_unary_with_reference("y", "3")), "true");
-  // The object is shared with the caller's value, which sees the new "$".
+  // The object is shared with the caller's value, which sees the new "$": callers that must not
+  // see it hand the isolate a copy.
   EXPECT_EQ(types::variable_display_text(context), R"({"$":3,"y":3})");
+}
+
+// "$" written into the object its value holds would make the object hold itself (a value that
+// never ends and is never freed; the leak checker of the sanitizer build would see it).
+TEST(IsolateTest, AReferenceThatHoldsTheEnvironmentGoesIntoACopy) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"$root", R"({"x":1,"$":{"x":1}})"},
+      {"[1, {a: $root}]", R"({"x":1,"$":[1,{"a":{"x":1}}]})"},
+  };
+  for (const auto& [reference, environment] : cases) {
+    Isolate isolate;
+    const types::Variable context = value_of(R"({"x": 1})");
+    isolate.set_environment(context);
+    ASSERT_TRUE(isolate.set_reference(reference).has_value()) << reference;
+    EXPECT_EQ(types::variable_display_text(*isolate.environment()), environment);
+    EXPECT_EQ(types::variable_display_text(context), R"({"x":1})");
+    EXPECT_EQ(shown(isolate.run_unary("$root.$.x == 1 or $[1].a.x == 1")), "true") << reference;
+  }
 }
 
 TEST(IsolateTest, AppliesItsLimitsToEveryRun) {

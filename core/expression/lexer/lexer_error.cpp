@@ -4,14 +4,13 @@
 #include <charconv>
 #include <string_view>
 
+#include "core/types/support/expected.h"
+
 namespace qel::expression {
 
 namespace {
 
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
+using support::Overloaded;
 
 void append_number(std::string& out, std::uint32_t value) {
   std::array<char, 16> digits{};

@@ -46,10 +46,11 @@ std::string stack_listing(std::span<const types::Variable> values);
 class RunState {
  public:
   RunState(std::vector<types::Variable>& stack, std::vector<Scope>& scopes,
-           std::span<const Opcode> bytecode, types::Variable given_environment,
-           VmLimits limits) noexcept
+           std::vector<RunText>& texts, std::span<const Opcode> bytecode,
+           types::Variable given_environment, VmLimits limits) noexcept
       : stack(stack),
         scopes(scopes),
+        texts(texts),
         bytecode(bytecode),
         initial_environment(given_environment),
         environment(std::move(given_environment)),
@@ -58,6 +59,7 @@ class RunState {
 
   std::vector<types::Variable>& stack;
   std::vector<Scope>& scopes;
+  std::vector<RunText>& texts;  // by slot: the Strings of the pushed texts, made once per run
   std::span<const Opcode> bytecode;
   std::uint64_t ip = 0;
   const types::Variable initial_environment;
@@ -65,7 +67,7 @@ class RunState {
   std::optional<types::Variable> assigned_object;
   std::uint64_t steps_left;
   std::uint64_t units_left;
-  OpcodeKind current = OpcodeKind::PushNull;  // the opcode being executed, for limit errors
+  const Opcode* current = nullptr;  // the opcode being executed, which names its errors
 
   std::expected<types::Variable, VMError> pop() {
     if (stack.empty()) [[unlikely]] {
@@ -76,6 +78,18 @@ class RunState {
     return top;
   }
   void push(types::Variable value) { stack.push_back(std::move(value)); }
+
+  // The String of a pushed text: made the first time the run pushes its slot, then shared. A
+  // slot is taken only for the very text it was made from, so bytecode whose slots repeat (as
+  // hand-written bytecode may) still pushes the right texts.
+  types::Variable text_value(const TextOperand& text) {
+    if (text.slot >= texts.size()) texts.resize(std::size_t{text.slot} + 1);
+    RunText& held = texts[text.slot];
+    if (!held.value || held.origin != text.text.data() || held.value->size() != text.text.size()) {
+      held = RunText{text.text.data(), types::shared_text(text.text)};
+    }
+    return types::Variable(held.value);
+  }
 
   // The two operands of a binary opcode, left below right, read where they lie.
   struct Operands {
@@ -117,8 +131,13 @@ class RunState {
   }
 
   VMError stack_out_of_bounds() const { return StackOutOfBounds{stack_listing(stack)}; }
+  // The OpcodeErr of the opcode being executed.
+  VMError fail(std::string_view message) const {
+    return opcode_error(current != nullptr ? opcode_error_name(*current) : "", message);
+  }
+  // Budgets are the machine's own, so their errors give the table's name even for jumps.
   VMError limit_error(std::string_view message) const {
-    return opcode_error(opcode_kind_name(current), message);
+    return opcode_error(current != nullptr ? opcode_kind_name(current->kind()) : "", message);
   }
 };
 

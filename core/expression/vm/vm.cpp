@@ -38,7 +38,7 @@ OpResult push_constant(RunState& state, const Opcode& opcode) {
       state.push(types::Variable(opcode.operand<OpcodeKind::PushBool>()));
       break;
     case OpcodeKind::PushString:
-      state.push(types::Variable(opcode.operand<OpcodeKind::PushString>()));
+      state.push(state.text_value(opcode.operand<OpcodeKind::PushString>()));
       break;
     case OpcodeKind::PushNumber:
       state.push(types::Variable(opcode.operand<OpcodeKind::PushNumber>()));
@@ -109,11 +109,16 @@ std::expected<types::Variable, VMError> VM::run(std::span<const Opcode> bytecode
                                                 types::Variable environment) {
   stack_.clear();
   scopes_.clear();
-  vm_detail::RunState state(stack_, scopes_, bytecode, std::move(environment), limits_);
+  // A later bytecode may lie where this one did, so no text outlives the run that made it.
+  struct TextsEmptied {
+    std::vector<RunText>& texts;
+    ~TextsEmptied() { texts.clear(); }
+  } const texts_emptied{texts_};
+  vm_detail::RunState state(stack_, scopes_, texts_, bytecode, std::move(environment), limits_);
   while (state.ip < bytecode.size()) {
     const Opcode& opcode = bytecode[state.ip];
     ++state.ip;
-    state.current = opcode.kind();
+    state.current = &opcode;
     if (auto charged = state.spend(1); !charged) [[unlikely]] {
       return std::unexpected(std::move(charged.error()));
     }

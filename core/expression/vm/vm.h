@@ -34,6 +34,12 @@ struct Scope {
   std::uint64_t count = 0;
 };
 
+// The String a run made for a PushString slot, and the text it was made from.
+struct RunText {
+  const char* origin = nullptr;
+  types::SharedTextPtr value;
+};
+
 struct VmLimits {
   std::uint64_t steps = types::limits::max_evaluation_steps;
   std::uint64_t memory_units = types::limits::max_evaluation_memory_units;
@@ -47,6 +53,7 @@ class VM {
 
   // Runs `bytecode` from its first opcode to its end and gives the value on top of the stack.
   // Both stacks are emptied first; whatever a run leaves below the result stays until the next.
+  // The bytecode is only read, so one bytecode may be run by machines on several threads.
   std::expected<types::Variable, VMError> run(std::span<const Opcode> bytecode,
                                               types::Variable environment);
 
@@ -60,6 +67,7 @@ class VM {
  private:
   std::vector<Scope> scopes_;
   std::vector<types::Variable> stack_;
+  std::vector<RunText> texts_;  // emptied when a run ends: its origins point into that bytecode
   VmLimits limits_;
 };
 

@@ -73,16 +73,16 @@ OpResult run_assigned_object_step(RunState& state) {
   auto key = state.pop();
   if (!key) return std::unexpected(std::move(key.error()));
   const std::optional<std::string_view> path = key->string_view();
-  if (!path) return std::unexpected(opcode_error("AssignedObjectStep", "Unexpected key value"));
+  if (!path) return std::unexpected(state.fail("Unexpected key value"));
   if (!state.assigned_object) {
-    return std::unexpected(opcode_error("AssignedObjectStep", scope_not_set));
+    return std::unexpected(state.fail(scope_not_set));
   }
   if (auto charged = state.build(path_work(state.environment, *path)); !charged) return charged;
 
   std::optional<Variable> environment =
       types::variable_dot_insert_detached(state.environment, *path, *value);
   if (!environment) {
-    return std::unexpected(opcode_error("AssignedObjectStep", "Failed to mutate existing env"));
+    return std::unexpected(state.fail("Failed to mutate existing env"));
   }
   state.environment = std::move(*environment);
   store_in_block_object(*state.assigned_object, *path, std::move(*value));
@@ -91,7 +91,7 @@ OpResult run_assigned_object_step(RunState& state) {
 
 OpResult run_assigned_object_end(RunState& state, const AssignedObjectEndOperand& end) {
   if (!state.assigned_object) {
-    return std::unexpected(opcode_error("AssignedObjectEnd", scope_not_set));
+    return std::unexpected(state.fail(scope_not_set));
   }
   Variable object = std::move(*state.assigned_object);
   state.assigned_object.reset();

@@ -32,14 +32,14 @@ std::string call_text(std::string_view what, std::string_view name, std::string_
 
 // Calls `definition` with the top `count` values, replacing them by the result.
 OpResult call_with_top(RunState& state, const FunctionDefinition& definition, std::size_t count,
-                       std::string_view opcode, std::string_view what, std::string_view name) {
+                       std::string_view what, std::string_view name) {
   const std::size_t first = state.stack.size() - count;
   const std::span<const Variable> arguments(state.stack.data() + first, count);
   if (auto charged = charge_arguments(state, arguments); !charged) return charged;
   FunctionResult result = definition.call(arguments);
   if (!result) {
     return std::unexpected(
-        opcode_error(opcode, call_text(what, name, "failed: " + result.error().message)));
+        state.fail(call_text(what, name, "failed: " + result.error().message)));
   }
   state.stack.resize(first);
   state.push(std::move(*result));
@@ -52,11 +52,11 @@ OpResult run_call_function(RunState& state, const FunctionCallOperand& call) {
   const std::string_view name = function_kind_name(call.kind);
   const FunctionDefinitionPtr definition = function_registry_get(call.kind);
   if (!definition) {
-    return std::unexpected(opcode_error("CallFunction", call_text("Function", name, "not found")));
+    return std::unexpected(state.fail(call_text("Function", name, "not found")));
   }
   // With fewer values than asked for, all of them are the arguments.
   const std::size_t count = std::min<std::size_t>(call.arg_count, state.stack.size());
-  return call_with_top(state, *definition, count, "CallFunction", "Function", name);
+  return call_with_top(state, *definition, count, "Function", name);
 }
 
 OpResult run_call_method(RunState& state, const MethodCallOperand& call) {
@@ -64,11 +64,11 @@ OpResult run_call_method(RunState& state, const MethodCallOperand& call) {
   const std::string_view name = method_kind_name(call.kind);
   const FunctionDefinitionPtr definition = method_registry_get(method);
   if (!definition) {
-    return std::unexpected(opcode_error("CallMethod", call_text("Method", name, "not found")));
+    return std::unexpected(state.fail(call_text("Method", name, "not found")));
   }
   const std::size_t count = std::size_t{call.arg_count} + 1;  // the receiver comes first
   if (state.stack.size() < count) return std::unexpected(state.stack_out_of_bounds());
-  return call_with_top(state, *definition, count, "CallMethod", "Method", name);
+  return call_with_top(state, *definition, count, "Method", name);
 }
 
 }  // namespace qel::expression::vm_detail

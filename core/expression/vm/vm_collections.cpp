@@ -14,13 +14,13 @@ using types::Decimal;
 using types::Variable;
 
 // Pops the count of Array and Object.
-std::expected<std::uint64_t, VMError> pop_count(RunState& state, std::string_view opcode) {
+std::expected<std::uint64_t, VMError> pop_count(RunState& state) {
   auto count = state.pop();
   if (!count) return std::unexpected(std::move(count.error()));
   const Decimal* number = count->as_number();
-  if (number == nullptr) return std::unexpected(opcode_error(opcode, "Unsupported type"));
+  if (number == nullptr) return std::unexpected(state.fail("Unsupported type"));
   const std::optional<std::uint64_t> converted = number_to_count(*number);
-  if (!converted) return std::unexpected(opcode_error(opcode, "Failed to extract argument"));
+  if (!converted) return std::unexpected(state.fail("Failed to extract argument"));
   return *converted;
 }
 
@@ -28,12 +28,12 @@ bool is_char_boundary(std::string_view text, std::uint64_t at) noexcept {
   return at == text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
 }
 
-VMError slice_out_of_range() { return opcode_error("Slice", "Index out of range"); }
+VMError slice_out_of_range(const RunState& state) { return state.fail("Index out of range"); }
 
 }  // namespace
 
 OpResult run_array(RunState& state) {
-  auto count = pop_count(state, "Array");
+  auto count = pop_count(state);
   if (!count) return std::unexpected(std::move(count.error()));
   if (*count > state.stack.size()) return std::unexpected(state.stack_out_of_bounds());
   if (auto charged = state.build(container_units(*count)); !charged) return charged;
@@ -46,14 +46,14 @@ OpResult run_array(RunState& state) {
 }
 
 OpResult run_object(RunState& state) {
-  auto count = pop_count(state, "Object");
+  auto count = pop_count(state);
   if (!count) return std::unexpected(std::move(count.error()));
   // Pairs are checked from the last written to the first, as they lie on the stack.
   std::vector<Variable>& stack = state.stack;
   for (std::uint64_t pair = 0; pair < *count; ++pair) {
     if (stack.size() < 2 * (pair + 1)) return std::unexpected(state.stack_out_of_bounds());
     if (!stack[stack.size() - 2 * (pair + 1)].is_string()) {
-      return std::unexpected(opcode_error("Object", "Unexpected key value"));
+      return std::unexpected(state.fail("Unexpected key value"));
     }
   }
   if (auto charged = state.build(container_units(*count)); !charged) return charged;
@@ -75,7 +75,7 @@ OpResult run_flatten(RunState& state) {
   auto value = state.pop();
   if (!value) return std::unexpected(std::move(value.error()));
   const types::ArrayPtr* array = value->as_array();
-  if (array == nullptr) return std::unexpected(opcode_error("Flatten", "Unsupported type"));
+  if (array == nullptr) return std::unexpected(state.fail("Unsupported type"));
   types::VariableArray flat;
   {
     const auto elements = (*array)->read();
@@ -108,7 +108,7 @@ OpResult run_join(RunState& state) {
   const types::ArrayPtr* elements_ptr = array->as_array();
   const std::optional<std::string_view> glue = separator->string_view();
   if (elements_ptr == nullptr || !glue) {
-    return std::unexpected(opcode_error("Join", "Unsupported type"));
+    return std::unexpected(state.fail("Unsupported type"));
   }
   std::string joined;
   {
@@ -118,7 +118,7 @@ OpResult run_join(RunState& state) {
       const std::optional<std::string_view> text = (*elements)[i].string_view();
       if (!text) {
         return std::unexpected(
-            opcode_error("Join", "Unexpected type in array on index " + std::to_string(i)));
+            state.fail("Unexpected type in array on index " + std::to_string(i)));
       }
       total += text->size() + (i != 0 ? glue->size() : 0);
     }
@@ -145,18 +145,18 @@ OpResult run_slice(RunState& state) {
   const Decimal* start_number = start->as_number();
   const Decimal* end_number = end->as_number();
   if (start_number == nullptr || end_number == nullptr) {
-    return std::unexpected(opcode_error("Slice", "Unsupported type"));
+    return std::unexpected(state.fail("Unsupported type"));
   }
   const std::optional<std::uint64_t> from = number_to_index(*start_number);
-  if (!from) return std::unexpected(opcode_error("Slice", "Failed to get range from"));
+  if (!from) return std::unexpected(state.fail("Failed to get range from"));
   const std::optional<std::uint64_t> to = number_to_index(*end_number);
-  if (!to) return std::unexpected(opcode_error("Slice", "Failed to get range to"));
+  if (!to) return std::unexpected(state.fail("Failed to get range to"));
 
   if (const types::ArrayPtr* array = value->as_array()) {
     types::VariableArray part;
     {
       const auto elements = (*array)->read();
-      if (*to >= elements->size() || *to + 1 < *from) return std::unexpected(slice_out_of_range());
+      if (*to >= elements->size() || *to + 1 < *from) return std::unexpected(slice_out_of_range(state));
       if (auto charged = state.build(container_units(*to + 1 - *from)); !charged) return charged;
       part.assign(elements->begin() + static_cast<std::ptrdiff_t>(*from),
                   elements->begin() + static_cast<std::ptrdiff_t>(*to + 1));
@@ -167,22 +167,22 @@ OpResult run_slice(RunState& state) {
   if (const std::optional<std::string_view> text = value->string_view()) {
     if (*to >= text->size() || *to + 1 < *from || !is_char_boundary(*text, *from) ||
         !is_char_boundary(*text, *to + 1)) {
-      return std::unexpected(slice_out_of_range());
+      return std::unexpected(slice_out_of_range(state));
     }
     if (auto charged = state.build(text_units(*to + 1 - *from)); !charged) return charged;
     state.push(types::variable_from_str(text->substr(*from, *to + 1 - *from)));
     return {};
   }
-  return std::unexpected(opcode_error("Slice", "Unsupported type"));
+  return std::unexpected(state.fail("Unsupported type"));
 }
 
 OpResult run_len(RunState& state) {
   const Variable* top = state.peek();
-  if (top == nullptr) return std::unexpected(opcode_error("Len", "Empty stack"));
+  if (top == nullptr) return std::unexpected(state.fail("Empty stack"));
   const FunctionDefinitionPtr len = function_registry_get(InternalFunction::Len);
   const Variable argument = *top;
   FunctionResult result = len->call(std::span<const Variable>(&argument, 1));
-  if (!result) return std::unexpected(opcode_error("Len", result.error().message));
+  if (!result) return std::unexpected(state.fail(result.error().message));
   state.push(std::move(*result));
   return {};
 }
@@ -209,7 +209,7 @@ OpResult run_interval(RunState& state, const IntervalOperand& brackets) {
         brackets.right_bracket)));
     return {};
   }
-  return std::unexpected(opcode_error("Interval", "Unsupported type"));
+  return std::unexpected(state.fail("Unsupported type"));
 }
 
 }  // namespace qel::expression::vm_detail

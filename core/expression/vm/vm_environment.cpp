@@ -39,7 +39,7 @@ OpResult run_fetch_env(RunState& state, const NameOperand& name) {
     return {};
   }
   if (!environment.is_object()) {
-    return std::unexpected(opcode_error("FetchEnv", "Unsupported type"));
+    return std::unexpected(state.fail("Unsupported type"));
   }
   state.push(member_of(environment, name.name));
   return {};
@@ -62,7 +62,7 @@ OpResult run_fetch(RunState& state) {
   }
   const std::optional<std::uint64_t> index = number_to_index(*number);
   if (!index) {
-    return std::unexpected(opcode_error("Fetch", "Failed to convert to usize"));
+    return std::unexpected(state.fail("Failed to convert to usize"));
   }
   if (container->is_array()) {
     state.push(element_of(*container, *index));
@@ -111,15 +111,13 @@ OpResult run_jump(RunState& state, const JumpOperand& jump) {
     case JumpKind::IfTrue:
     case JumpKind::IfFalse: {
       const bool on_true = jump.kind == JumpKind::IfTrue;
-      const std::string_view name = on_true ? "JumpIfTrue" : "JumpIfFalse";
       const Variable* top = state.peek();
       if (top == nullptr) {
-        return std::unexpected(
-            opcode_error(name, on_true ? "Undefined object key" : "Empty array"));
+        return std::unexpected(state.fail(on_true ? "Undefined object key" : "Empty array"));
       }
       const bool* value = top->as_bool();
       if (value == nullptr) {
-        return std::unexpected(opcode_error(name, "Unsupported type"));
+        return std::unexpected(state.fail("Unsupported type"));
       }
       taken = *value == on_true;
       break;
@@ -127,7 +125,7 @@ OpResult run_jump(RunState& state, const JumpOperand& jump) {
     case JumpKind::IfNotNull: {
       const Variable* top = state.peek();
       if (top == nullptr) {
-        return std::unexpected(opcode_error("JumpIfNull", "Empty array"));
+        return std::unexpected(state.fail("Empty array"));
       }
       taken = !top->is_null();
       break;
@@ -135,7 +133,7 @@ OpResult run_jump(RunState& state, const JumpOperand& jump) {
     case JumpKind::IfEnd: {
       const Scope* scope = state.current_scope();
       if (scope == nullptr) {
-        return std::unexpected(opcode_error("JumpIfEnd", "Empty stack"));
+        return std::unexpected(state.fail("Empty stack"));
       }
       taken = scope->iter >= scope->len;
       break;

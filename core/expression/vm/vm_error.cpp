@@ -4,15 +4,13 @@
 #include <utility>
 
 #include "core/types/json/json_writer.h"
+#include "core/types/support/expected.h"
 
 namespace qel::expression {
 
 namespace {
 
-template <class... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
+using support::Overloaded;
 
 struct Field {
   std::string_view name;

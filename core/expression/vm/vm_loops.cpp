@@ -14,33 +14,32 @@ namespace {
 using types::Decimal;
 using types::Variable;
 
-VMError unsupported_begin() { return opcode_error("Begin", "Unsupported type"); }
+VMError unsupported_begin(const RunState& state) { return state.fail("Unsupported type"); }
 
 // The integers a number interval holds, as a new array; refused beyond the interval limit.
 std::expected<Variable, VMError> expand_interval(RunState& state, const VmInterval& interval) {
   const Decimal* left = std::get_if<Decimal>(&interval.left());
   const Decimal* right = std::get_if<Decimal>(&interval.right());
-  if (left == nullptr || right == nullptr) return std::unexpected(unsupported_begin());
+  if (left == nullptr || right == nullptr) return std::unexpected(unsupported_begin(state));
 
   const Bracket opening = interval.left_bracket();
   const Bracket closing = interval.right_bracket();
   if ((opening != Bracket::LeftParenthesis && opening != Bracket::LeftSquareBracket) ||
       (closing != Bracket::RightParenthesis && closing != Bracket::RightSquareBracket)) {
-    return std::unexpected(unsupported_begin());
+    return std::unexpected(unsupported_begin(state));
   }
   const std::optional<std::int64_t> first_end = number_to_signed(*left);
   const std::optional<std::int64_t> last_end = number_to_signed(*right);
-  if (!first_end || !last_end) return std::unexpected(unsupported_begin());
+  if (!first_end || !last_end) return std::unexpected(unsupported_begin(state));
 
   // In 128 bits the bracket adjustments cannot overflow at the ends of the 64-bit range.
   const __int128 first = __int128{*first_end} + (opening == Bracket::LeftParenthesis ? 1 : 0);
   const __int128 last = __int128{*last_end} - (closing == Bracket::RightParenthesis ? 1 : 0);
   const __int128 count = last < first ? 0 : last - first + 1;
   if (count > static_cast<__int128>(types::limits::max_interval_elements)) {
-    return std::unexpected(opcode_error(
-        "Begin", "Interval holds more than " +
-                     std::to_string(types::limits::max_interval_elements) +
-                     " elements to iterate"));
+    return std::unexpected(state.fail("Interval holds more than " +
+                                      std::to_string(types::limits::max_interval_elements) +
+                                      " elements to iterate"));
   }
   if (auto charged = state.build(container_units(static_cast<std::uint64_t>(count))); !charged) {
     return std::unexpected(std::move(charged.error()));
@@ -53,8 +52,6 @@ std::expected<Variable, VMError> expand_interval(RunState& state, const VmInterv
   return types::variable_from_array(std::move(elements));
 }
 
-VMError empty_scope(OpcodeKind kind) { return opcode_error(opcode_kind_name(kind), "Empty scope"); }
-
 }  // namespace
 
 OpResult run_begin(RunState& state) {
@@ -66,7 +63,7 @@ OpResult run_begin(RunState& state) {
     *collection = std::move(*expanded);
   }
   const types::ArrayPtr* array = collection->as_array();
-  if (array == nullptr) return std::unexpected(unsupported_begin());
+  if (array == nullptr) return std::unexpected(unsupported_begin(state));
   const std::uint64_t length = (*array)->read()->size();
   state.scopes.push_back(Scope{std::move(*collection), length, 0, 0});
   return {};
@@ -79,14 +76,14 @@ OpResult run_end(RunState& state) {
 
 OpResult run_pointer(RunState& state) {
   const Scope* scope = state.current_scope();
-  if (scope == nullptr) return std::unexpected(opcode_error("Pointer", "Empty scope"));
+  if (scope == nullptr) return std::unexpected(state.fail("Empty scope"));
   const types::ArrayPtr* array = scope->array.as_array();
-  if (array == nullptr) return std::unexpected(opcode_error("Pointer", "Unsupported scope type"));
+  if (array == nullptr) return std::unexpected(state.fail("Unsupported scope type"));
   Variable element;
   {
     const auto elements = (*array)->read();
     if (scope->iter >= elements->size()) {
-      return std::unexpected(opcode_error("Pointer", "Scope array out of bounds"));
+      return std::unexpected(state.fail("Scope array out of bounds"));
     }
     element = (*elements)[scope->iter];
   }
@@ -96,7 +93,7 @@ OpResult run_pointer(RunState& state) {
 
 OpResult run_scope_step(RunState& state, OpcodeKind kind) {
   Scope* scope = state.current_scope();
-  if (scope == nullptr) return std::unexpected(empty_scope(kind));
+  if (scope == nullptr) return std::unexpected(state.fail("Empty scope"));
   switch (kind) {
     case OpcodeKind::IncrementIt: ++scope->iter; break;
     case OpcodeKind::IncrementCount: ++scope->count; break;

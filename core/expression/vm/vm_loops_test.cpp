@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/expression/functions/registry/function_registry.h"
 #include "core/expression/vm/vm_test_support.h"
 
 namespace qel::expression {
@@ -111,14 +110,6 @@ TEST(VmCallTest, ReportsCallsThatCannotBeMade) {
 }
 
 TEST(VmCallTest, CallsBuiltInsThroughTheRegistry) {
-  const FunctionDefinitionPtr len = function_registry_get(InternalFunction::Len);
-  if (!len->has_implementation()) {
-    // Until it is written, a call fails with a machine error rather than pretending to work.
-    EXPECT_EQ(run_program({op::text("abc"),
-                           Opcode::make<OpcodeKind::CallFunction>({InternalFunction::Len, 1})}),
-              "error: Opcode CallFunction: Function `len` failed: Function `len` is not implemented");
-    GTEST_SKIP() << "len is not implemented yet";
-  }
   EXPECT_EQ(run_program({op::text("abc"),
                          Opcode::make<OpcodeKind::CallFunction>({InternalFunction::Len, 1})}),
             "3");
@@ -135,9 +126,6 @@ TEST(VmCallTest, CallsBuiltInsThroughTheRegistry) {
 }
 
 TEST(VmCallTest, ACallWithoutArgumentsConsumesNothing) {
-  if (!function_registry_get(InternalFunction::Date)->has_implementation()) {
-    GTEST_SKIP() << "d is not implemented yet";
-  }
   // d() pushes the current date above the 7, which stays.
   EXPECT_EQ(run_program({op::number("7"),
                          Opcode::make<OpcodeKind::CallFunction>({InternalFunction::Date, 0}),

@@ -36,14 +36,11 @@ std::expected<bool, VMError> values_equal(RunState& state, const Variable& a, co
   }
 }
 
-VMError unsupported(OpcodeKind kind) {
-  return opcode_error(opcode_kind_name(kind), "Unsupported type");
-}
+VMError unsupported(const RunState& state) { return state.fail("Unsupported type"); }
 
-std::expected<Decimal, VMError> exponent(const Decimal& base, const Decimal& power) {
-  const auto failed = [] {
-    return std::unexpected(opcode_error("Exponent", "Failed to calculate exponent"));
-  };
+std::expected<Decimal, VMError> exponent(const RunState& state, const Decimal& base,
+                                         const Decimal& power) {
+  const auto failed = [&] { return std::unexpected(state.fail("Failed to calculate exponent")); };
   if (!power.is_zero()) {
     // Zero to a negative power is a division by zero, and a negative base has no real root:
     // both are failures, not 0 and not the root of the magnitude with a minus sign.
@@ -70,32 +67,32 @@ std::expected<Variable, VMError> arithmetic(RunState& state, OpcodeKind kind, co
   }
   const Decimal* a = left.as_number();
   const Decimal* b = right.as_number();
-  if (a == nullptr || b == nullptr) return std::unexpected(unsupported(kind));
+  if (a == nullptr || b == nullptr) return std::unexpected(unsupported(state));
 
   switch (kind) {
     case OpcodeKind::Add:
       if (auto sum = a->add(*b)) return Variable(*sum);
-      return std::unexpected(opcode_error("Add", "Addition overflowed"));
+      return std::unexpected(state.fail("Addition overflowed"));
     case OpcodeKind::Subtract:
       if (auto difference = a->subtract(*b)) return Variable(*difference);
-      return std::unexpected(opcode_error("Subtract", "Subtraction overflowed"));
+      return std::unexpected(state.fail("Subtraction overflowed"));
     case OpcodeKind::Multiply:
       if (auto product = a->multiply(*b)) return Variable(*product);
-      return std::unexpected(opcode_error("Multiply", "Multiplication overflowed"));
+      return std::unexpected(state.fail("Multiplication overflowed"));
     case OpcodeKind::Divide:
       // A zero divisor and an unrepresentable quotient give Null rather than an error.
       if (auto quotient = a->divide(*b)) return Variable(*quotient);
       return Variable();
     case OpcodeKind::Modulo:
-      if (b->is_zero()) return std::unexpected(opcode_error("Modulo", "Division by zero"));
+      if (b->is_zero()) return std::unexpected(state.fail("Division by zero"));
       if (auto remainder = a->remainder(*b)) return Variable(*remainder);
-      return std::unexpected(opcode_error("Modulo", "Division by zero"));
+      return std::unexpected(state.fail("Division by zero"));
     case OpcodeKind::Exponent: {
-      auto power = exponent(*a, *b);
+      auto power = exponent(state, *a, *b);
       if (!power) return std::unexpected(std::move(power.error()));
       return Variable(*power);
     }
-    default: return std::unexpected(unsupported(kind));
+    default: return std::unexpected(unsupported(state));
   }
 }
 
@@ -132,12 +129,12 @@ std::expected<bool, VMError> membership(RunState& state, const Variable& needle,
       included =
           interval_includes(*interval, IntervalEnd(std::in_place_type<VmDate>, *needle_date));
     } else {
-      return std::unexpected(opcode_error("In", "Unsupported type"));
+      return std::unexpected(state.fail("Unsupported type"));
     }
-    if (!included) return std::unexpected(opcode_error("In", included.error()));
+    if (!included) return std::unexpected(state.fail(included.error()));
     return *included;
   }
-  return std::unexpected(opcode_error("In", "Unsupported type"));
+  return std::unexpected(state.fail("Unsupported type"));
 }
 
 }  // namespace
@@ -146,7 +143,7 @@ OpResult run_negate(RunState& state) {
   auto value = state.pop();
   if (!value) return std::unexpected(std::move(value.error()));
   const Decimal* number = value->as_number();
-  if (number == nullptr) return std::unexpected(opcode_error("Negate", "Unsupported type"));
+  if (number == nullptr) return std::unexpected(state.fail("Unsupported type"));
   state.push(Variable(number->negated()));
   return {};
 }
@@ -155,7 +152,7 @@ OpResult run_not(RunState& state) {
   auto value = state.pop();
   if (!value) return std::unexpected(std::move(value.error()));
   const bool* boolean = value->as_bool();
-  if (boolean == nullptr) return std::unexpected(opcode_error("Not", "Unsupported type"));
+  if (boolean == nullptr) return std::unexpected(state.fail("Unsupported type"));
   state.push(Variable(!*boolean));
   return {};
 }
@@ -182,7 +179,7 @@ OpResult run_compare(RunState& state, CompareKind kind) {
   } else if (left_date != nullptr && right_date != nullptr) {
     order = date_order(*left_date, *right_date);
   } else {
-    return std::unexpected(opcode_error("Compare", "Unsupported type"));
+    return std::unexpected(state.fail("Unsupported type"));
   }
   bool result = false;
   switch (kind) {

@@ -25,9 +25,8 @@ inline Opcode boolean(bool value) { return Opcode::make<OpcodeKind::PushBool>(va
 inline Opcode number(std::string_view text) {
   return Opcode::make<OpcodeKind::PushNumber>(*types::Decimal::from_number_text(text));
 }
-inline Opcode text(std::string_view value) {
-  return Opcode::make<OpcodeKind::PushString>(types::shared_text(value));
-}
+// The text is borrowed, as the compiler's bytecode borrows it: pass one that outlives the run.
+inline Opcode text(std::string_view value) { return Opcode::make<OpcodeKind::PushString>({value}); }
 inline Opcode env(std::string_view name) { return Opcode::make<OpcodeKind::FetchEnv>({name}); }
 inline Opcode jump(JumpKind kind, std::uint32_t offset) {
   return Opcode::make<OpcodeKind::Jump>({kind, offset});

@@ -42,11 +42,12 @@ std::vector<std::string> counting_keys(int n) {
   return keys;
 }
 
-// Sizes on both sides of the point where a map stops scanning and starts indexing its keys.
+// Sizes on both sides of the point where a map stops scanning and starts indexing its keys: up
+// to 16 entries it scans, the 17th builds the index.
 class ObjectMapSizes : public ::testing::TestWithParam<int> {};
 
 INSTANTIATE_TEST_SUITE_P(AroundTheSmallMapSize, ObjectMapSizes,
-                         ::testing::Values(0, 1, 7, 8, 9, 16, 100, 1000));
+                         ::testing::Values(0, 1, 8, 15, 16, 17, 18, 33, 100, 1000));
 
 TEST_P(ObjectMapSizes, KeepsInsertionOrderAndFindsEveryKey) {
   const int n = GetParam();
@@ -198,7 +199,7 @@ TEST(ObjectMap, CopiesShareTheKeyTexts) {
 }
 
 TEST(ObjectMap, EntryCreatesOnlyWhenVacant) {
-  for (const int n : {0, 8, 50}) {
+  for (const int n : {0, 8, 16, 50}) {  // at 16 the vacant entry is the one that builds the index
     Map map = counting_map(n);
     int made = 0;
     auto make_vacant = [&made] {

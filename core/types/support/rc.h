@@ -5,11 +5,38 @@
 // Values are shared far more often than they are copied (node outputs, contexts, traces), so a
 // share must cost one increment. The count lives in the object and is a plain integer: a value and
 // everything it refers to stay on the thread that made them; what crosses threads is JSON.
+//
+// Builds with assertions (NDEBUG not defined: the Debug and sanitizer builds) check that rule:
+// each object remembers the thread that made it, and taking or dropping a reference to it (and
+// reading or changing a shared container, see shared_container.h) on any other thread stops the
+// process with "qel: internal fault: ... on a thread other than the one that made it". Such an
+// access is a data race on the count, a fault of the calling code that no input can cause.
+// Release builds carry neither the check nor the extra word.
 
 #include <cstdint>
 #include <utility>
 
+#ifndef NDEBUG
+#define QEL_OWNER_THREAD_CHECKS 1
+#else
+#define QEL_OWNER_THREAD_CHECKS 0
+#endif
+
 namespace qel::types {
+
+namespace rc_detail {
+
+#if QEL_OWNER_THREAD_CHECKS
+// One token per live thread: the address of a thread-local object (no system call needed).
+inline const void* this_thread_token() noexcept {
+  static thread_local const char marker = 0;
+  return &marker;
+}
+#endif
+
+[[noreturn]] void report_foreign_thread(const char* what) noexcept;
+
+}  // namespace rc_detail
 
 class RcCounted {
  public:
@@ -17,6 +44,16 @@ class RcCounted {
   RcCounted& operator=(const RcCounted&) = delete;
 
   std::uint32_t reference_count() const noexcept { return references_; }
+
+  // Stops the process when called on a thread other than the object's maker (checking builds
+  // only; a no-op otherwise). `what` names the access in the report.
+  void check_owner_thread([[maybe_unused]] const char* what) const noexcept {
+#if QEL_OWNER_THREAD_CHECKS
+    if (owner_ != rc_detail::this_thread_token()) [[unlikely]] {
+      rc_detail::report_foreign_thread(what);
+    }
+#endif
+  }
 
  protected:
   RcCounted() noexcept = default;
@@ -26,6 +63,9 @@ class RcCounted {
   template <class T>
   friend class Rc;
   mutable std::uint32_t references_ = 0;
+#if QEL_OWNER_THREAD_CHECKS
+  const void* owner_ = rc_detail::this_thread_token();
+#endif
 };
 
 // Owning handle to an RcCounted object. T is deleted through its own type, so a polymorphic T
@@ -56,6 +96,7 @@ class Rc {
   ~Rc() { reset(); }
 
   void reset() noexcept {
+    if (object_ != nullptr) object_->check_owner_thread("a reference dropped");
     if (object_ != nullptr && --object_->references_ == 0) {
       T* doomed = std::exchange(object_, nullptr);
       doomed->destroy_shared();
@@ -85,6 +126,7 @@ class Rc {
   explicit Rc(T* fresh) noexcept : object_(fresh) { retain(); }
   void retain() const noexcept {
     if (object_ != nullptr) {
+      object_->check_owner_thread("a reference taken");
       ++object_->references_;
     }
   }

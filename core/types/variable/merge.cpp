@@ -4,9 +4,10 @@
 namespace qel::types {
 namespace {
 
-// Lays the source object's entries over `members`: a Null deletes its key, anything else merges
-// into the entry below the top level. Gives whether anything changed.
-bool merge_entries(VariableMap& members, const VariableMap& source, bool copy_on_write) {
+// Lays the source object's entries over `members`, a copy of the target's (the copy-on-write
+// form): a Null deletes its key, anything else merges into the entry below the top level. Gives
+// whether anything changed.
+bool merge_entries(VariableMap& members, const VariableMap& source) {
   bool changed = false;
   for (const auto& [key, value] : source) {
     if (value.is_null()) {
@@ -14,9 +15,28 @@ bool merge_entries(VariableMap& members, const VariableMap& source, bool copy_on
       continue;
     }
     Variable& slot = members.entry(key->view(), [] { return Variable(); });
-    changed = variable_merge(slot, value, false, copy_on_write) || changed;
+    changed = variable_merge(slot, value, false, true) || changed;
   }
   return changed;
+}
+
+// The in-place form. No guard is held while an entry merges: the source may hold the target (or
+// the target the source) at any depth, and the nested merge then reads or changes it.
+void merge_entries_in_place(ObjectContainer& target, const VariableMap& source) {
+  for (const auto& [key, value] : source) {
+    if (value.is_null()) {
+      target.write()->remove(key->view());
+      continue;
+    }
+    Variable slot;
+    {
+      const auto members = target.write();
+      slot = members->entry(key->view(), [] { return Variable(); });  // takes its place now
+    }
+    variable_merge(slot, value, false, false);
+    const auto members = target.write();
+    members->entry(key->view(), [] { return Variable(); }) = std::move(slot);
+  }
 }
 
 bool merge_objects(Variable& target, const ObjectPtr& target_object,
@@ -25,14 +45,14 @@ bool merge_objects(Variable& target, const ObjectPtr& target_object,
     return false;
   }
   return with_stack_growth([&] {
-    auto source = source_object->read();
     if (!copy_on_write) {
-      auto members = target_object->write();
-      merge_entries(*members, *source, false);
+      const VariableMap entries = *source_object->read();  // shares the values
+      merge_entries_in_place(*target_object, entries);
       return true;
     }
+    auto source = source_object->read();
     VariableMap copy = *target_object->read();
-    if (!merge_entries(copy, *source, true)) {
+    if (!merge_entries(copy, *source)) {
       return false;
     }
     target = variable_from_map(std::move(copy));

@@ -75,6 +75,17 @@ TEST(VariableMerge, InPlaceMergeSharesNewEntriesWithTheSource) {
   EXPECT_EQ(display(*variable_dot_get(source, "a.j")), "2");
 }
 
+// The target holds the source: the nested merge changes the source while its entries are being
+// laid over the target. No access may meet another (that would stop the process).
+TEST(VariableMerge, InPlaceMergeOfAValueThatTheTargetHolds) {
+  Variable source = value_of(R"({"a":{"x":1}})");
+  Variable target = variable_empty_object();
+  (*target.as_object())->write()->insert(shared_text("a"), source);
+  EXPECT_TRUE(variable_merge(target, source, true, false));
+  EXPECT_EQ(display(source), R"({"a":{"x":1},"x":1})");
+  EXPECT_EQ(*variable_dot_get(target, "a")->as_object(), *source.as_object());
+}
+
 TEST(VariableMerge, SameContainerIsNoChange) {
   Variable target = value_of(R"({"a":1})");
   Variable same = target;
