@@ -22,39 +22,7 @@
 #include "core/expression/parser/parse.h"
 #include "core/types/variable/variable_json_reader.h"
 
-// The replacements below pair malloc with free themselves; GCC, seeing operator new inlined
-// into callers, takes the free in operator delete for a mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-
-std::atomic<std::uint64_t> allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  const auto align = static_cast<std::size_t>(alignment);
-  if (void* memory = std::aligned_alloc(align, (size + align - 1) / align * align)) return memory;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return ::operator new(size, alignment);
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete(void* memory, std::align_val_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::align_val_t) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
+#include "bench/allocation_count.h"
 
 namespace {
 
@@ -73,12 +41,8 @@ Variable context_of(std::string_view json) {
   return *qel::types::variable_from_json_document(json);
 }
 
-// Allocations per evaluation once warm, reported as a counter.
-void count_allocations(benchmark::State& state, std::uint64_t before) {
-  const std::uint64_t total = allocations.load(std::memory_order_relaxed) - before;
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(total) /
-                                                static_cast<double>(state.iterations()));
-}
+using qel::bench::allocations;
+using qel::bench::count_allocations;
 
 void BM_IsolateRunStandard(benchmark::State& state) {
   Isolate isolate;

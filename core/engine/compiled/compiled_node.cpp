@@ -33,25 +33,44 @@ CompiledTable::CompiledTable(std::shared_ptr<const types::DecisionTableContent> 
   const auto& inputs = *content_->inputs;
   const auto& outputs = *content_->outputs;
   fields_.reserve(inputs.size());
-  for (const auto& column : inputs) {
+  field_slots_.reserve(inputs.size());
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const auto& column = inputs[i];
+    std::size_t slot = field_count_;
+    if (column.field) {
+      for (std::size_t earlier = 0; earlier < i; ++earlier) {
+        if (inputs[earlier].field && inputs[earlier].field->view() == column.field->view()) {
+          slot = field_slots_[earlier];
+          break;
+        }
+      }
+      if (slot == field_count_) ++field_count_;
+    }
+    field_slots_.push_back(slot);
     fields_.push_back(column.field ? std::optional<CompiledExpression>(std::in_place,
                                                                        column.field->view(),
                                                                        ParseFlavour::Standard)
                                    : std::nullopt);
   }
   cells_.reserve(content_->rules->size() * row_width_);
+  const auto compile_cell = [&](Cell& cell, ParseFlavour flavour) {
+    if (cell.text == nullptr || cell.text->view().empty()) return;
+    cell.program = &programs_.emplace_back(cell.text->view(), flavour);
+  };
   for (const types::DecisionTableRule& rule : *content_->rules) {
     for (const auto& column : inputs) {
       Cell& cell = cells_.emplace_back();
       cell.text = rule.find(column.id.view());
-      if (cell.text == nullptr) continue;
-      cell.program = compile_unless_empty(
-          *cell.text, column.field ? ParseFlavour::Unary : ParseFlavour::Standard);
+      compile_cell(cell, column.field ? ParseFlavour::Unary : ParseFlavour::Standard);
+      if (cell.program == nullptr || !column.field) continue;
+      if (auto fast = FastTest::recognise(cell.text->view())) {
+        cell.fast = &fast_tests_.emplace_back(std::move(*fast));
+      }
     }
     for (const auto& column : outputs) {
       Cell& cell = cells_.emplace_back();
       cell.text = rule.find(column.id.view());
-      if (cell.text != nullptr) cell.program = compile_unless_empty(*cell.text, ParseFlavour::Standard);
+      compile_cell(cell, ParseFlavour::Standard);
     }
   }
 }

@@ -6,6 +6,7 @@
 // handlers run the kept forms instead of compiling the texts each time.
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "core/engine/compiled/compiled_expression.h"
+#include "core/engine/compiled/fast_test.h"
 #include "core/types/decision/decision_content.h"
 
 namespace qel::engine {
@@ -21,11 +23,14 @@ namespace qel::engine {
 // unary tests of the column value; the other cells are standard expressions.
 class CompiledTable {
  public:
+  // Small, so that a table's rows stay close together for the scan over its rules.
   struct Cell {
     // The rule's text for the column; null when the rule holds no cell for it.
     const types::SharedString* text = nullptr;
-    // None for an empty cell, which passes (input) or writes nothing (output).
-    std::optional<CompiledExpression> program;
+    // Null for an empty cell, which passes (input) or writes nothing (output).
+    const CompiledExpression* program = nullptr;
+    // An input cell of a column with a field, when it has a form tested without the machine.
+    const FastTest* fast = nullptr;
   };
 
   explicit CompiledTable(std::shared_ptr<const types::DecisionTableContent> content);
@@ -44,13 +49,21 @@ class CompiledTable {
   const CompiledExpression* input_field(std::size_t column) const noexcept {
     return fields_[column] ? &*fields_[column] : nullptr;
   }
+  // Columns with the same field text share one column value per run: the value's slot, below
+  // field_count(), for a column with a field.
+  std::size_t field_slot(std::size_t column) const noexcept { return field_slots_[column]; }
+  std::size_t field_count() const noexcept { return field_count_; }
 
  private:
   std::shared_ptr<const types::DecisionTableContent> content_;
   std::size_t input_count_;
   std::size_t row_width_;
   std::vector<Cell> cells_;  // rule by rule: the input cells, then the output cells
+  std::deque<CompiledExpression> programs_;  // what the cells point to; a deque never moves them
+  std::deque<FastTest> fast_tests_;
   std::vector<std::optional<CompiledExpression>> fields_;
+  std::vector<std::size_t> field_slots_;
+  std::size_t field_count_ = 0;
 };
 
 // An expression node's expressions, in order; none for one that is skipped (an empty key or
