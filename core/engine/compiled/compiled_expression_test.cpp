@@ -114,3 +114,40 @@ TEST(CompiledDecision, EachNodeIsCompiledOnceAndShared) {
 
 }  // namespace
 }  // namespace qel::engine
+
+namespace qel::engine {
+namespace {
+
+// Cells with a fast form give the machine's answer for every value they answer for, and leave
+// the others to it.
+TEST(FastTest, AnswersAsTheMachineDoes) {
+  const char* const cells[] = {"[10..20]", "[1.5..2.50]", "[-5..5]",  "[ 0 .. 1 ]", ">= 3",
+                               "> 3.0",    "< -1",        "<= 0",     "<=-0.5",     "'gold'",
+                               "\"silver\"", "''"};
+  const char* const values[] = {"9",    "10",  "15",    "20",      "20.00", "21",   "1.5",
+                                "2.5",  "2.49", "-5",   "-0",      "0",     "3",    "3.00",
+                                "-1.0", "-0.5", "\"gold\"", "\"Gold\"", "\"silver\"", "\"\"", "null",
+                                "true", "[1]",  "{}"};
+  for (const char* cell : cells) {
+    const std::optional<FastTest> fast = FastTest::recognise(cell);
+    ASSERT_TRUE(fast) << cell;
+    const CompiledExpression kept(cell, ParseFlavour::Unary);
+    for (const char* value : values) {
+      const std::optional<bool> answer = fast->test(test::value(value));
+      if (!answer) continue;
+      Isolate isolate;
+      isolate.set_environment(test::value(std::string(R"({"$":)") + value + "}"));
+      const auto machine = kept.run_unary(isolate);
+      ASSERT_TRUE(machine) << cell << " with " << value;
+      EXPECT_EQ(*answer, *machine) << cell << " with " << value;
+    }
+  }
+  // Forms it leaves to the machine.
+  for (const char* cell : {"[20..10]", "(1..2)", "[1..2", "'a', 'b'", "'it\\'s'", "> x", ">= 1e3",
+                           "1", "[1..2..3]", "> 1 and < 3"}) {
+    EXPECT_FALSE(FastTest::recognise(cell)) << cell;
+  }
+}
+
+}  // namespace
+}  // namespace qel::engine
