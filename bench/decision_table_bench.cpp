@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/allocation_count.h"
+#include "allocation_counter.h"
 #include "bench/ratio_reporter.h"
 #include "core/engine/decision/decision.h"
 #include "core/types/decision/decision_reader.h"
@@ -23,8 +23,6 @@
 
 namespace {
 
-using qel::bench::allocations;
-using qel::bench::count_allocations;
 using qel::types::Variable;
 
 constexpr int rule_count = 200;
@@ -120,7 +118,7 @@ void evaluate_table(benchmark::State& state, const char* policy) {
         std::size_t next = 0;
         // Warm: compiled cells, pooled isolates.
         (void)co_await qel::engine::evaluate_decision(decision, contexts[0], {});
-        before = allocations.load(std::memory_order_relaxed);
+        before = qel::bench::allocation_count();
         for (auto _ : state) {
           auto outcome = co_await qel::engine::evaluate_decision(
               decision, contexts[next++ % contexts.size()], {});
@@ -130,7 +128,7 @@ void evaluate_table(benchmark::State& state, const char* policy) {
       },
       asio::detached);
   io.run();
-  count_allocations(state, before);
+  qel::bench::report_allocations(state, before);
   if (failed) state.SkipWithError("an evaluation failed");
 }
 

@@ -143,15 +143,19 @@ TEST_F(Evaluation, ByKeyThroughTheNoopLoader) {
 }
 
 TEST_F(Evaluation, ByKeyThroughALoaderOnAnotherThread) {
+  const auto shared = test::document(in_out);
   auto loader = std::make_shared<test::ThreadedLoader>(
       std::map<std::string, std::shared_ptr<const types::DecisionContent>>{
-          {"found", test::document(in_out)}});
+          {"found", shared}, {"same", shared}});
   const DecisionEngine engine(loader, nullptr);
   EXPECT_EQ(outcome_text(test::run_to_end(evaluate_by_key(engine, "found", value(R"({"x":1})"), {}))),
             R"(ok {"performance":"T","result":{"x":1}})");
+  // One document under two keys: each evaluation has a decision of its own.
+  EXPECT_EQ(outcome_text(test::run_to_end(evaluate_by_key(engine, "same", value(R"({"y":2})"), {}))),
+            R"(ok {"performance":"T","result":{"y":2}})");
   EXPECT_EQ(outcome_text(test::run_to_end(evaluate_by_key(engine, "lost", value("{}"), {}))),
             R"(error "Loader did not find item with key lost")");
-  EXPECT_EQ(loader->answered(), 2);
+  EXPECT_EQ(loader->answered(), 3);
 }
 
 // While one evaluation waits for its loader, another on the same io_context runs to its end.

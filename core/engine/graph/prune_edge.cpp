@@ -1,60 +1,75 @@
 #include "core/engine/graph/prune_edge.h"
 
-#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace qel::engine {
 namespace {
 
-// One cut in progress: its edge is gone; its target's outgoing edges, then its source's
-// incoming edges, are being cut in turn.
+std::vector<EdgeIndex> collect(const GraphSets::EdgeList& list) {
+  return std::vector<EdgeIndex>(list.begin(), list.end());
+}
+
+// One level of the cascade: the edge is removed; then its target side, then its source side.
 struct Cut {
-  enum class Side : unsigned char { Target, Source };
-  NodeIndex source = no_graph_index;
-  NodeIndex target = no_graph_index;
-  Side side = Side::Target;
-  std::vector<EdgeIndex> pending;  // the edges of the current side still to cut
+  enum class Step : std::uint8_t { CheckTarget, CutAfterTarget, CheckSource, CutBeforeSource };
+  NodeIndex source;
+  NodeIndex target;
+  Step step = Step::CheckTarget;
+  std::vector<EdgeIndex> edges;  // the side's edges, collected before any is cut
   std::size_t next = 0;
 };
 
-std::vector<EdgeIndex> collect(GraphSets::EdgeList list) { return {list.begin(), list.end()}; }
-
 }  // namespace
 
-void prune_edge(GraphSets& working, EdgeIndex first) {
+void prune_edge(GraphSets& sets, EdgeIndex first) {
   std::vector<Cut> cuts;
-  // Starts a cut of `edge` when it is still there: removes it and lines up its target's side.
-  const auto begin_cut = [&](EdgeIndex edge) {
-    if (working.edge(edge) == nullptr) return;
-    Cut cut;
-    cut.source = working.edge_source(edge);
-    cut.target = working.edge_target(edge);
-    working.remove_edge(edge);
-    if (working.incoming(cut.target).empty()) cut.pending = collect(working.outgoing(cut.target));
-    cuts.push_back(std::move(cut));
+  auto begin_cut = [&](EdgeIndex edge) {
+    if (sets.edge(edge) == nullptr) return;
+    const NodeIndex source = sets.edge_source(edge);
+    const NodeIndex target = sets.edge_target(edge);
+    sets.remove_edge(edge);
+    cuts.push_back(Cut{source, target, Cut::Step::CheckTarget, {}, 0});
   };
   begin_cut(first);
   while (!cuts.empty()) {
     Cut& cut = cuts.back();
-    if (cut.next < cut.pending.size()) {
-      const EdgeIndex edge = cut.pending[cut.next++];
-      begin_cut(edge);  // may grow `cuts`: `cut` is not used again in this round
-      continue;
+    switch (cut.step) {
+      case Cut::Step::CheckTarget:
+        if (sets.incoming(cut.target).empty()) {
+          cut.edges = collect(sets.outgoing(cut.target));
+          cut.step = Cut::Step::CutAfterTarget;
+        } else {
+          cut.step = Cut::Step::CheckSource;
+        }
+        break;
+      case Cut::Step::CutAfterTarget:
+        if (cut.next < cut.edges.size()) {
+          begin_cut(cut.edges[cut.next++]);  // may move `cut`: nothing of it is used after this
+        } else {
+          sets.remove_node(cut.target);
+          cut.edges.clear();
+          cut.next = 0;
+          cut.step = Cut::Step::CheckSource;
+        }
+        break;
+      case Cut::Step::CheckSource:
+        if (sets.outgoing(cut.source).empty()) {
+          cut.edges = collect(sets.incoming(cut.source));
+          cut.step = Cut::Step::CutBeforeSource;
+        } else {
+          cuts.pop_back();
+        }
+        break;
+      case Cut::Step::CutBeforeSource:
+        if (cut.next < cut.edges.size()) {
+          begin_cut(cut.edges[cut.next++]);
+        } else {
+          sets.remove_node(cut.source);
+          cuts.pop_back();
+        }
+        break;
     }
-    if (cut.side == Cut::Side::Target) {
-      // The target side is done: a target left without incoming edges goes (a nested cut may
-      // have removed it already). Then the source side, looked at only now.
-      if (working.incoming(cut.target).empty()) working.remove_node(cut.target);
-      cut.side = Cut::Side::Source;
-      cut.next = 0;
-      cut.pending.clear();
-      if (working.outgoing(cut.source).empty()) cut.pending = collect(working.incoming(cut.source));
-      continue;
-    }
-    if (working.outgoing(cut.source).empty()) {
-      working.remove_node(cut.source);
-    }
-    cuts.pop_back();
   }
 }
 

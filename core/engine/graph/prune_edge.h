@@ -1,19 +1,19 @@
 #pragma once
 
-// prune_edge: cuts an edge from a graph's working sets, and with it what the cut leaves
-// stranded. A node that loses its last incoming edge goes with its outgoing edges, so the cut
-// travels downstream; a node that loses its last outgoing edge goes with its incoming edges, so
-// it travels back upstream. A node still fed (or still leading somewhere) stays.
-//
-// The cascade is kept on a list of its own rather than on the call stack, so a chain of any
-// length is cut without running out of stack; the order of the cuts is that of cutting the
-// edges one inside the other.
+// Cutting a branch out of the working graph, as a switch does with the edges it did not choose.
 
 #include "core/engine/graph/graph_sets.h"
 
 namespace qel::engine {
 
-// Cutting an edge that is already gone does nothing.
-void prune_edge(GraphSets& working, EdgeIndex edge);
+// Removes the edge, and the cut spreads: a target left without incoming edges leaves the graph,
+// its outgoing edges cut in turn (in outgoing-list order) before it goes; a source left without
+// outgoing edges leaves the graph, its incoming edges cut in turn (in incoming-list order) before
+// it goes. The target side is done before the source side. A node still fed, or still leading
+// somewhere, stays. An edge already gone is left alone.
+//
+// Iterative, in exactly the order of that recursive description, so that a cut travelling along
+// a chain of any length costs heap, not stack.
+void prune_edge(GraphSets& sets, EdgeIndex edge);
 
 }  // namespace qel::engine

@@ -16,6 +16,7 @@ bool graph_has_cycle(const GraphSets& sets) {
   };
   std::vector<Mark> marks(sets.node_slot_count(), Mark::Unseen);
   std::vector<Frame> path;
+  path.reserve(sets.node_slot_count());
   for (NodeIndex start = 0; start < sets.node_slot_count(); ++start) {
     if (sets.node(start) == nullptr || marks[start] != Mark::Unseen) continue;
     marks[start] = Mark::Discovered;

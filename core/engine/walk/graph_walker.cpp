@@ -51,8 +51,9 @@ std::expected<std::optional<NodeIndex>, RestartLimitExceeded> GraphWalker::next_
     const NodeIndex index = stack_.back();
     stack_.pop_back();
     if (is_visited(index)) continue;
-    // Back under its unvisited predecessors, when it has any (pushed as unvisited_predecessors
-    // lists them, straight onto the stack).
+    // Back under its unvisited predecessors, when it has any: the sources of its incoming edges
+    // in incoming-list order, once per edge, so that the first edge's source in document order
+    // ends on top.
     const std::size_t below = stack_.size();
     stack_.push_back(index);
     for (const EdgeIndex edge : working.incoming(index)) {
@@ -80,16 +81,6 @@ std::expected<std::optional<NodeIndex>, RestartLimitExceeded> GraphWalker::next_
     return index;
   }
   return std::nullopt;
-}
-
-std::vector<NodeIndex> GraphWalker::unvisited_predecessors(const DecisionGraph& graph,
-                                                           NodeIndex index) const {
-  std::vector<NodeIndex> sources;
-  for (const EdgeIndex edge : graph.working.incoming(index)) {
-    const NodeIndex source = graph.working.edge_source(edge);
-    if (!is_visited(source)) sources.push_back(source);
-  }
-  return sources;
 }
 
 void GraphWalker::push_successors(const DecisionGraph& graph, NodeIndex index) {

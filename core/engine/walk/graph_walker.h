@@ -53,10 +53,6 @@ class GraphWalker {
   std::expected<std::optional<NodeIndex>, RestartLimitExceeded> next_node(
       DecisionGraph& graph, std::optional<TraceMap>& trace);
 
-  // The sources of the node's incoming edges that are not visited, in incoming-list order, once
-  // per edge.
-  std::vector<NodeIndex> unvisited_predecessors(const DecisionGraph& graph, NodeIndex index) const;
-
   // Pushes the targets of the node's outgoing edges, in outgoing-list order.
   void push_successors(const DecisionGraph& graph, NodeIndex index);
 
