@@ -7,8 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -19,7 +22,6 @@
 #include "core/expression/lexer/lexer.h"
 #include "core/expression/parser/parse.h"
 #include "core/types/variable/variable_json_reader.h"
-
 
 namespace {
 
@@ -37,6 +39,7 @@ constexpr std::string_view unary_context = R"({"$": 5})";
 Variable context_of(std::string_view json) {
   return *qel::types::variable_from_json_document(json);
 }
+
 
 void BM_IsolateRunStandard(benchmark::State& state) {
   Isolate isolate;
@@ -71,20 +74,20 @@ void run_kept_program(benchmark::State& state, std::string_view source,
   Isolate isolate;
   isolate.set_environment(context_of(context));
   if (!isolate.run(*program)) state.SkipWithError("evaluation failed");
-  const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+  const std::uint64_t before = qel::bench::allocation_count();
   for (auto _ : state) {
     benchmark::DoNotOptimize(isolate.run(*program));
   }
-  count_allocations(state, before);
+  qel::bench::report_allocations(state, before);
 }
 
 // Compiling alone, into a new Program each time.
 void BM_CompileStandard(benchmark::State& state) {
-  const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+  const std::uint64_t before = qel::bench::allocation_count();
   for (auto _ : state) {
     benchmark::DoNotOptimize(qel::expression::compile(standard_source, Standard));
   }
-  count_allocations(state, before);
+  qel::bench::report_allocations(state, before);
 }
 
 // The machine alone: bytecode compiled once, run again and again.

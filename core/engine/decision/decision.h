@@ -3,7 +3,7 @@
 // Decision: one decision document made ready for evaluation, with the engine's loader and
 // adapter and a cache of compiled JSON-Schema validators of its own. It never changes once made
 // and may be shared between threads; its evaluations may run at once on different threads and
-// share only the document, the two handles and the cache.
+// share only the document, the two handles, the validator cache and the compiled texts.
 
 #include <asio/awaitable.hpp>
 #include <expected>
@@ -19,6 +19,7 @@
 namespace qel::engine {
 
 class ValidatorCache;
+class CompiledDecision;
 
 class Decision {
  public:
@@ -34,12 +35,15 @@ class Decision {
   const std::shared_ptr<ValidatorCache>& validator_cache() const noexcept {
     return validator_cache_;
   }
+  // The document's texts, each node's compiled when it first runs in any evaluation.
+  const std::shared_ptr<const CompiledDecision>& compiled() const noexcept { return compiled_; }
 
  private:
   std::shared_ptr<const types::DecisionContent> content_;
   std::shared_ptr<Loader> loader_;
   std::shared_ptr<CustomNodeAdapter> adapter_;
   std::shared_ptr<ValidatorCache> validator_cache_;
+  std::shared_ptr<const CompiledDecision> compiled_;
 };
 
 // Never fails; the document is checked when its graph is built.

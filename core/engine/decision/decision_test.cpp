@@ -88,14 +88,14 @@ INSTANTIATE_TEST_SUITE_P(
                        R"(error {"source":{"nodeId":"x","type":"missingNode"},"type":"InvalidGraph"})"},
         EvaluationCase{"a cycle", graph_text({"in:input", "o:output"}, {"in>o", "o>o"}), "{}", {},
                        false, R"(error {"source":{"type":"cyclicGraph"},"type":"InvalidGraph"})"},
-        EvaluationCase{"a kind not built yet fails its node",
-                       graph_text({"in:input", "x:expression:X", "out:output"}, {"in>x", "x>out"}),
+        EvaluationCase{"a failing node fails the evaluation",
+                       graph_text({"in:input", "x:custom:X", "out:output"}, {"in>x", "x>out"}),
                        "{}", {}, false,
-                       R"(error {"nodeId":"x","source":"Node kind `expressionNode` is not implemented","type":"NodeError"})"},
+                       R"(error {"nodeId":"x","source":"Custom node handler not provided","type":"NodeError"})"},
         EvaluationCase{"a failing node's trace holds every entry so far, its own included",
                        graph_text({"in:input:In", "x:custom:X", "out:output"}, {"in>x", "x>out"}),
                        R"({"a":1})", {TraceMode::Default, 5}, false,
-                       R"(error {"nodeId":"x","source":"Node kind `customNode` is not implemented","trace":{)"
+                       R"(error {"nodeId":"x","source":"Custom node handler not provided","trace":{)"
                        R"("in":{"id":"in","input":null,"name":"In","order":0,"output":{"a":1},"performance":"T","traceData":null},)"
                        R"("x":{"id":"x","input":{"a":1},"name":"X","order":1,"output":null,"performance":"T","traceData":null}},"type":"NodeError"})"}));
 

@@ -1,5 +1,6 @@
 #include "core/engine/extensions/node_extensions.h"
 
+#include "core/engine/nodes/function/function_node.h"
 #include "core/engine/schema/validator_cache.h"
 
 namespace qel::engine {
@@ -10,7 +11,8 @@ ValidatorCache& ValidatorCacheCell::get_or_create() {
 }
 
 NodeExtensions default_node_extensions() {
-  return NodeExtensions{std::make_shared<FunctionRuntimeCell>(),
+  return NodeExtensions{std::make_shared<FunctionRuntimeCell>(
+                            FunctionRuntimeCell{registered_function_node_runner(), nullptr}),
                         std::make_shared<ValidatorCacheCell>(), std::make_shared<NoopLoader>(),
                         std::make_shared<NoopCustomNode>()};
 }

@@ -16,11 +16,14 @@
 namespace qel::engine {
 
 class ValidatorCache;
-class FunctionRuntime;  // made by the function-node layer
+class FunctionRuntime;     // made by the function-node layer
+class FunctionNodeRunner;  // the JavaScript engine's two version handlers
 
-// Holds the function-node runtime once the first version-2 function node of the evaluation has
-// made it; every later function node of the evaluation uses the same one.
+// The runner of function nodes (the JavaScript engine registered for the process when the cell
+// was made), and the function-node runtime once the first version-2 function node of the
+// evaluation has made it; every later function node of the evaluation uses the same one.
 struct FunctionRuntimeCell {
+  std::shared_ptr<FunctionNodeRunner> runner;
   std::shared_ptr<FunctionRuntime> runtime;
 };
 
@@ -44,7 +47,8 @@ struct NodeExtensions {
   std::shared_ptr<CustomNodeAdapter> adapter;
 };
 
-// Two new empty cells, a NoopLoader and a NoopCustomNode.
+// Two new cells (the function cell with the registered function-node runner), a NoopLoader and
+// a NoopCustomNode.
 NodeExtensions default_node_extensions();
 
 }  // namespace qel::engine

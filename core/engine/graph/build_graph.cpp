@@ -7,6 +7,8 @@
 
 #include "core/engine/graph/decision_graph.h"
 
+#include "core/engine/compiled/compiled_decision.h"
+
 namespace qel::engine {
 namespace {
 
@@ -61,6 +63,7 @@ std::expected<DecisionGraph, GraphValidationError> build_decision_graph(
     }
     sets.add_edge(edge, *source, *target);
   }
+  if (!config.compiled) config.compiled = std::make_shared<const CompiledDecision>(config.content);
   DecisionGraph graph{sets, std::move(sets), std::move(config)};
   return graph;
 }

@@ -15,6 +15,8 @@
 
 namespace qel::engine {
 
+class CompiledDecision;
+
 struct DecisionGraphConfig {
   NodeExtensions extensions;  // handed to every node
   std::shared_ptr<const types::DecisionContent> content;
@@ -22,6 +24,8 @@ struct DecisionGraphConfig {
   std::uint8_t iteration = 0;
   std::uint8_t max_depth = 0;  // passed on unchanged to nested decisions
   bool trace = false;          // passed on unchanged to nested decisions
+  // The compiled texts of the document's nodes; made for the content when none is given.
+  std::shared_ptr<const CompiledDecision> compiled = nullptr;
 };
 
 struct DecisionGraph {

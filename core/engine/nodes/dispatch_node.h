@@ -14,6 +14,8 @@
 #include <utility>
 #include <variant>
 
+#include "core/engine/compiled/compiled_decision.h"
+#include "core/engine/graph/graph_sets.h"
 #include "core/engine/nodes/node_context.h"
 #include "core/types/decision/decision_content.h"
 
@@ -34,15 +36,12 @@ class NodeRun {
   std::variant<NodeResult, asio::awaitable<NodeResult>> state_;
 };
 
-// The text with which a node of a kind this engine cannot run yet fails:
-// "Node kind `switchNode` is not implemented".
-std::string unimplemented_node_kind_text(const types::DecisionNode& node);
-
-// `node` must be the record the context was built for. The evaluation input is what an input
-// node passes on instead of its assembled input; the plain input (without "$nodes") is what a
-// decided switch passes on.
+// `node` must be the record the context was built for, at `index` of the document that
+// `compiled` was made for. The evaluation input is what an input node passes on instead of its
+// assembled input; the plain input (without "$nodes") is what a decided switch passes on.
 NodeRun dispatch_node(const std::shared_ptr<const types::DecisionNode>& node,
                       NodeContext context, const types::Variable& evaluation_input,
-                      const types::Variable& plain_input);
+                      const types::Variable& plain_input,
+                      const std::shared_ptr<const CompiledDecision>& compiled, NodeIndex index);
 
 }  // namespace qel::engine

@@ -92,13 +92,13 @@ TEST(NodeContext, TypedContextsTraceIndependently) {
   EXPECT_FALSE(make_typed_context(untraced, content).trace_data);
 }
 
-// The input node sees the evaluation's input itself, not what the walk assembled; the kinds not
-// built yet fail with a text of ours.
+// The input node sees the evaluation's input itself, not what the walk assembled.
 TEST(DispatchNode, InputNodePassesTheEvaluationInputOn) {
   const Variable evaluation_input = value(R"({"e":1})");
   auto input_node = std::make_shared<const types::DecisionNode>(node_of(types::InputNodeContent{}));
   NodeContext context = new_node_context(config_of(true), *input_node, value(R"({"assembled":1})"));
-  NodeRun run = dispatch_node(input_node, std::move(context), evaluation_input, value("{}"));
+  NodeRun run = dispatch_node(input_node, std::move(context), evaluation_input, value("{}"),
+                              nullptr, 0);
   ASSERT_TRUE(run.is_ready());
   NodeResult result = std::move(run).take_ready();
   ASSERT_TRUE(result);
@@ -107,24 +107,18 @@ TEST(DispatchNode, InputNodePassesTheEvaluationInputOn) {
   EXPECT_TRUE(result->trace_data->is_null());
 }
 
-TEST(DispatchNode, KindsNotBuiltYetFail) {
-  const std::pair<types::DecisionNodeKind, const char*> kinds[] = {
-      {types::FunctionNodeContent{}, "Node kind `functionNode` is not implemented"},
-      {types::DecisionNodeContent{}, "Node kind `decisionNode` is not implemented"},
-      {types::DecisionTableContent{}, "Node kind `decisionTableNode` is not implemented"},
-      {types::ExpressionNodeContent{}, "Node kind `expressionNode` is not implemented"},
-      {types::SwitchNodeContent{}, "Node kind `switchNode` is not implemented"},
-      {types::CustomNodeContent{}, "Node kind `customNode` is not implemented"},
-  };
-  for (const auto& [kind, message] : kinds) {
-    auto node = std::make_shared<const types::DecisionNode>(node_of(kind));
-    NodeRun run = dispatch_node(node, new_node_context(config_of(false), *node, Variable()), Variable(), Variable());
-    ASSERT_TRUE(run.is_ready());
-    const NodeResult result = std::move(run).take_ready();
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().node_id.view(), "id");
-    EXPECT_EQ(result.error().source.display(), message);
-  }
+// A switch reaches the dispatch only once decided: it passes its plain input on, without trace
+// data, even when the evaluation traces.
+TEST(DispatchNode, DecidedSwitchPassesItsPlainInputOn) {
+  auto node = std::make_shared<const types::DecisionNode>(node_of(types::SwitchNodeContent{}));
+  const Variable plain = value(R"({"p":1})");
+  NodeRun run = dispatch_node(node, new_node_context(config_of(true), *node, value(R"({"x":1})")),
+                              Variable(), plain, nullptr, 0);
+  ASSERT_TRUE(run.is_ready());
+  const NodeResult result = std::move(run).take_ready();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->output.as_object()->get(), plain.as_object()->get());
+  EXPECT_FALSE(result->trace_data);
 }
 
 }  // namespace

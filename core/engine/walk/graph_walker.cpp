@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "core/engine/engine/engine_config.h"
+#include "core/engine/walk/switch_decision.h"
 #include "core/types/limits.h"
 #include "core/types/support/shared_text.h"
 #include "core/types/variable/dotted_path.h"
@@ -43,7 +44,8 @@ void GraphWalker::seed_with_input_nodes(const GraphSets& working) {
 }
 
 std::expected<std::optional<NodeIndex>, RestartLimitExceeded> GraphWalker::next_node(
-    DecisionGraph& graph, [[maybe_unused]] std::optional<TraceMap>& trace) {
+    DecisionGraph& graph, std::optional<TraceMap>& trace) {
+  const auto step_start = std::chrono::steady_clock::now();
   const GraphSets& working = graph.working;
   while (!stack_.empty()) {
     const NodeIndex index = stack_.back();
@@ -65,11 +67,16 @@ std::expected<std::optional<NodeIndex>, RestartLimitExceeded> GraphWalker::next_
     const types::DecisionNode* node = working.node(index);
     if (node == nullptr) return std::nullopt;
     if (std::holds_alternative<types::SwitchNodeContent>(node->kind) && !is_decided_switch(index)) {
-      // Where the switch is decided, before it runs: the decision evaluates its statements on
-      // node_input(index), records its trace entry (timed from this step's start), prunes the
-      // branches not chosen and marks it decided; when it pruned, restart(graph, index) begins
-      // a new pass and this step goes on popping. Until switches are decided the dispatch fails
-      // the switch node, so no branch is taken unchosen.
+      // Decided before it runs; when the decision cut anything the walk starts over on the
+      // pruned graph and this step goes on with the new pass.
+      const bool pruned = decide_switch(*this, graph, trace, index, step_start);
+      mark_switch_decided(index);
+      if (pruned) {
+        if (auto restarted = restart(graph, index); !restarted) {
+          return std::unexpected(restarted.error());
+        }
+        continue;
+      }
     }
     return index;
   }

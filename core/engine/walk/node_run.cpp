@@ -55,7 +55,8 @@ std::optional<GraphWalk::StartedNode> GraphWalk::start_node(NodeIndex index) {
                         ? NodeInput{}
                         : walker_.node_input(graph_, index);
   NodeContext context = new_node_context(graph_.config, *node, std::move(input.input));
-  NodeRun run = dispatch_node(node, std::move(context), evaluation_input_, input.plain);
+  NodeRun run = dispatch_node(node, std::move(context), evaluation_input_, input.plain,
+                              graph_.config.compiled, index);
   return StartedNode{node, std::move(run), std::move(input.plain), start};
 }
 

@@ -1,0 +1,83 @@
+#pragma once
+
+// FastTest: the unary cells a decision table holds most, tested without the machine. A cell
+// that is a closed numeric range (`[10..20]`), a comparison with a number (`>= 3`, `< 1.5`) or a
+// quoted text without escapes (`'gold'`) is recognised when the table is compiled; testing a
+// column value of the kind the cell compares with gives the machine's answer directly. Any
+// other column value gets no answer, and the cell runs on the machine as usual, so the outcome
+// is always the machine's: the machine compares numbers by exact decimal order and texts byte
+// by byte, which is what this does, and such a cell can never exhaust a run's budgets.
+
+#include <compare>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/types/decimal/decimal.h"
+#include "core/types/variable/variable.h"
+
+namespace qel::engine {
+
+// A column value made ready for many fast tests: its number and that number's signed
+// coefficient (two decimals of one scale compare as their signed coefficients do), or its text.
+class FastOperand {
+ public:
+  explicit FastOperand(const types::Variable& value) noexcept;
+
+  const types::Decimal* number() const noexcept { return number_; }
+  const types::SharedTextPtr* text() const noexcept { return text_; }
+  __int128 signed_coefficient() const noexcept { return signed_coefficient_; }
+
+ private:
+  const types::Decimal* number_ = nullptr;
+  const types::SharedTextPtr* text_ = nullptr;
+  __int128 signed_coefficient_ = 0;
+};
+
+class FastTest {
+ public:
+  // The cell's fast form, when it has one.
+  static std::optional<FastTest> recognise(std::string_view cell);
+
+  // The test's outcome for the column value, or none when the machine must decide.
+  std::optional<bool> test(const FastOperand& operand) const noexcept {
+    if (text_form_) {
+      if (operand.text() == nullptr) return std::nullopt;
+      return (*operand.text())->view() == text_;
+    }
+    if (operand.number() == nullptr) return std::nullopt;
+    // Every numeric form is an interval with open, closed or absent ends.
+    return (!low_.present || order(operand, low_) >= (low_.open ? 1 : 0)) &&
+           (!high_.present || order(operand, high_) <= (high_.open ? -1 : 0));
+  }
+  std::optional<bool> test(const types::Variable& value) const noexcept {
+    return test(FastOperand(value));
+  }
+
+ private:
+  struct Bound {
+    bool present = false;
+    bool open = false;
+    types::Decimal value;
+    __int128 signed_coefficient = 0;
+  };
+
+  static Bound bound(types::Decimal value, bool open) noexcept;
+  // -1, 0 or 1: the operand's number against the bound, by exact decimal value.
+  static int order(const FastOperand& operand, const Bound& bound) noexcept {
+    if (operand.number()->scale() == bound.value.scale()) {
+      return operand.signed_coefficient() < bound.signed_coefficient   ? -1
+             : operand.signed_coefficient() > bound.signed_coefficient ? 1
+                                                                       : 0;
+    }
+    const std::strong_ordering order = *operand.number() <=> bound.value;
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+  }
+
+  bool text_form_ = false;
+  Bound low_;
+  Bound high_;
+  std::string text_;
+};
+
+}  // namespace qel::engine
