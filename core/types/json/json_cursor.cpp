@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/types/json/json_data_errors.h"
+#include "core/types/support/expected.h"
 
 namespace qel::types {
 
@@ -227,10 +228,7 @@ std::expected<JsonValue, JsonReadError> JsonCursor::read_json_value() {
 
 std::expected<void, JsonReadError> JsonCursor::skip_value() {
   SkipBuilder builder;
-  auto skipped = reader_.read_value(builder);
-  if (!skipped) {
-    return std::unexpected(std::move(skipped.error()));
-  }
+  QEL_TRY(reader_.read_value(builder));
   return {};
 }
 
