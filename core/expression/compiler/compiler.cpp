@@ -262,9 +262,7 @@ Compiler::Step Compiler::short_circuit_code(const BinaryNode& node, JumpKind kin
 std::expected<void, CompilerError> compile_tree(const Node* root, std::vector<Opcode>& bytecode,
                                                 Arena& arena) {
   Compiler compiler(bytecode, arena);
-  if (auto compiled = compiler.compile(root); !compiled) {
-    return std::unexpected(std::move(compiled.error()));
-  }
+  QEL_TRY(compiler.compile(root));
   return {};
 }
 

@@ -1,6 +1,7 @@
 #include "core/expression/vm/date/date_conversion.h"
 
 #include "core/expression/vm/date/date_reading.h"
+#include "core/types/support/expected.h"
 
 namespace qel::expression {
 namespace {
@@ -39,9 +40,8 @@ std::expected<VmDate, DateError> variable_to_date(const types::Variable& value,
         return VmDate::from_wall_clock_earlier(*wall, zone);
       }
       if (const std::optional<TimeZone> named = environment.zones().find(text)) {
-        const std::expected<Instant, DateError> now = environment.current_instant();
-        if (!now) return std::unexpected(now.error());
-        return VmDate::at(*now, *named);
+        QEL_ASSIGN_OR_RETURN(const Instant now, environment.current_instant());
+        return VmDate::at(now, *named);
       }
       return VmDate::invalid();
     }
