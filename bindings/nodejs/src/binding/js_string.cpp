@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/types/support/expected.h"
+
 namespace qel::bindings {
 namespace {
 
@@ -99,9 +101,8 @@ std::expected<std::string, ErrorValue> string_text(napi_env env, napi_value stri
   }
   if (text.find(replacement_character) == std::string::npos) return text;
   // Either a real U+FFFD or a replaced lone surrogate: only the UTF-16 form tells them apart.
-  auto units = string_units(env, string);
-  if (!units) return std::unexpected(std::move(units.error()));
-  if (const std::size_t index = lone_surrogate_index(*units); index != std::u16string::npos) {
+  QEL_ASSIGN_OR_RETURN(auto units, string_units(env, string));
+  if (const std::size_t index = lone_surrogate_index(units); index != std::u16string::npos) {
     return std::unexpected(
         status_error(napi_invalid_arg,
                      "String holds a lone UTF-16 surrogate at index " + std::to_string(index)));
@@ -111,9 +112,7 @@ std::expected<std::string, ErrorValue> string_text(napi_env env, napi_value stri
 
 std::expected<std::string, ErrorValue> read_string_argument(napi_env env, napi_value value) {
   napi_valuetype type = napi_undefined;
-  if (auto typed = check(napi_typeof(env, value, &type), "Failed to read an argument"); !typed) {
-    return std::unexpected(std::move(typed.error()));
-  }
+  QEL_TRY(check(napi_typeof(env, value, &type), "Failed to read an argument"));
   if (type != napi_string) {
     std::string message = "Expected a string, received ";
     message.append(value_kind_name(env, value));

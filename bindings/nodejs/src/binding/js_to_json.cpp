@@ -120,9 +120,8 @@ class GraphFromJs {
       case napi_boolean: return convert_boolean(value);
       case napi_number: return convert_number(value);
       case napi_string: {
-        auto text = string_text(env_, value);
-        if (!text) return std::unexpected(std::move(text.error()));
-        return add(JsonValue(std::move(*text)));
+        QEL_ASSIGN_OR_RETURN(auto text, string_text(env_, value));
+        return add(JsonValue(std::move(text)));
       }
       case napi_object: return convert_container(value);
       case napi_undefined:
@@ -181,16 +180,15 @@ class GraphFromJs {
     // the same value read as a tree would meet it.
     if (Step deep = check_depth(depth_); !deep) return std::unexpected(std::move(deep.error()));
     if (Step counted = count_value(); !counted) return std::unexpected(std::move(counted.error()));
-    auto meeting = meet(container);
-    if (!meeting) return std::unexpected(std::move(meeting.error()));
-    if (meeting->met) return share(*meeting->met);
+    QEL_ASSIGN_OR_RETURN(auto meeting, meet(container));
+    if (meeting.met) return share(*meeting.met);
     const Index at = graph_.add_container();
     // The root has no number: it is never shared.
     const std::size_t number = met_.size();
     if (depth_ > 0) met_.push_back(MetContainer{at, in_progress});
     ++depth_;
     const HandleScope scope(env_);
-    auto height = meeting->is_array ? fill_array(container, at) : fill_object(container, at);
+    auto height = meeting.is_array ? fill_array(container, at) : fill_object(container, at);
     --depth_;
     if (!height) return std::unexpected(std::move(height.error()));
     if (depth_ > 0) met_[number].height = *height;
@@ -369,15 +367,13 @@ std::expected<types::JsonValue, ErrorValue> json_tree(const types::JsonGraph& gr
 }
 
 std::expected<types::JsonValue, ErrorValue> js_to_json(napi_env env, napi_value value) {
-  auto graph = js_to_json_graph(env, value);
-  if (!graph) return std::unexpected(std::move(graph.error()));
-  return json_tree(*graph);
+  QEL_ASSIGN_OR_RETURN(auto graph, js_to_json_graph(env, value));
+  return json_tree(graph);
 }
 
 std::expected<types::JsonValue, ErrorValue> js_document_to_json(napi_env env, napi_value value) {
-  auto graph = GraphFromJs(env, Rules::Document).run(value);
-  if (!graph) return std::unexpected(std::move(graph.error()));
-  return json_tree(*graph);
+  QEL_ASSIGN_OR_RETURN(auto graph, GraphFromJs(env, Rules::Document).run(value));
+  return json_tree(graph);
 }
 
 std::expected<types::JsonGraph, ErrorValue> read_context_argument(napi_env env, napi_value value,

@@ -134,15 +134,13 @@ Step define_class(napi_env env, napi_value exports, ModuleInstance& instance,
 }
 
 Step populate(napi_env env, napi_value exports, const ModuleRecords& records) {
-  auto instance = install_instance(env);
-  if (!instance) return std::unexpected(std::move(instance.error()));
+  QEL_ASSIGN_OR_RETURN(auto instance, install_instance(env));
   for (const FunctionRecord& function : records.functions()) {
-    auto created = function.create(env);
-    if (!created) return std::unexpected(std::move(created.error()));
-    if (Step set = set_export(env, exports, function.name, *created); !set) return set;
+    QEL_ASSIGN_OR_RETURN(auto created, function.create(env));
+    if (Step set = set_export(env, exports, function.name, created); !set) return set;
   }
   for (const ClassRecord& record : records.classes()) {
-    if (Step defined = define_class(env, exports, **instance, record); !defined) return defined;
+    if (Step defined = define_class(env, exports, *instance, record); !defined) return defined;
   }
   return {};
 }

@@ -5,6 +5,7 @@
 #include "bindings/nodejs/src/binding/callback_guard.h"
 #include "bindings/nodejs/src/binding/fixed_errors.h"
 #include "bindings/nodejs/src/binding/module_instance.h"
+#include "core/types/support/expected.h"
 
 namespace qel::bindings {
 namespace {
@@ -46,9 +47,7 @@ std::expected<napi_value, ErrorValue> new_native_instance(napi_env env,
     const NativeConstructionScope scope;
     status = napi_new_instance(env, constructor, 0, nullptr, &object);
   }
-  if (auto checked = check(status, "Failed to construct a class instance"); !checked) {
-    return std::unexpected(std::move(checked.error()));
-  }
+  QEL_TRY(check(status, "Failed to construct a class instance"));
   return object;
 }
 
