@@ -43,16 +43,13 @@ struct TextAndPattern {
 };
 
 std::expected<TextAndPattern, FunctionError> read_text_and_pattern(Arguments arguments) {
-  const ArgumentResult<std::string_view> text = string_argument(arguments, 0);
-  if (!text) {
-    return std::unexpected(text.error());
-  }
+  QEL_ASSIGN_OR_RETURN(const std::string_view text, string_argument(arguments, 0));
   QEL_ASSIGN_OR_RETURN(const std::string_view pattern, string_argument(arguments, 1));
   std::unique_ptr<const re2::RE2> regex = compile(pattern);
   if (!regex) {
     return std::unexpected(invalid_regular_expression());
   }
-  return TextAndPattern{*text, std::move(regex)};
+  return TextAndPattern{text, std::move(regex)};
 }
 
 // RE2 tells a group that took no part (no data) from an empty one (data, no size), so the text

@@ -69,11 +69,8 @@ FunctionResult min_or_max(Arguments arguments, bool greatest) {
 }  // namespace
 
 ArgumentResult<std::vector<Decimal>> number_array_argument(Arguments arguments) {
-  const ArgumentResult<types::ArrayPtr> array = array_argument(arguments, 0);
-  if (!array) {
-    return std::unexpected(array.error());
-  }
-  const auto elements = (*array)->read();
+  QEL_ASSIGN_OR_RETURN(const types::ArrayPtr array, array_argument(arguments, 0));
+  const auto elements = array->read();
   std::vector<Decimal> numbers;
   numbers.reserve(elements->size());
   for (const Variable& element : *elements) {
@@ -87,11 +84,8 @@ ArgumentResult<std::vector<Decimal>> number_array_argument(Arguments arguments) 
 }
 
 ArgumentResult<NumbersOrDates> number_or_date_array_argument(Arguments arguments) {
-  const ArgumentResult<types::ArrayPtr> array = array_argument(arguments, 0);
-  if (!array) {
-    return std::unexpected(array.error());
-  }
-  const auto elements = (*array)->read();
+  QEL_ASSIGN_OR_RETURN(const types::ArrayPtr array, array_argument(arguments, 0));
+  const auto elements = array->read();
   if (elements->empty() || elements->front().is_number()) {
     std::vector<Decimal> numbers;
     numbers.reserve(elements->size());
