@@ -30,17 +30,11 @@ std::size_t lone_surrogate_index(const std::u16string& units) {
 
 std::expected<std::u16string, ErrorValue> string_units(napi_env env, napi_value string) {
   std::size_t length = 0;
-  if (auto sized = check(napi_get_value_string_utf16(env, string, nullptr, 0, &length),
-                         "Failed to read a string");
-      !sized) {
-    return std::unexpected(std::move(sized.error()));
-  }
+  QEL_TRY(check(napi_get_value_string_utf16(env, string, nullptr, 0, &length),
+                "Failed to read a string"));
   std::u16string units(length, u'\0');
-  if (auto read = check(napi_get_value_string_utf16(env, string, units.data(), length + 1, &length),
-                        "Failed to read a string");
-      !read) {
-    return std::unexpected(std::move(read.error()));
-  }
+  QEL_TRY(check(napi_get_value_string_utf16(env, string, units.data(), length + 1, &length),
+                "Failed to read a string"));
   units.resize(length);
   return units;
 }
@@ -73,30 +67,20 @@ std::expected<std::string, ErrorValue> string_text(napi_env env, napi_value stri
   // asks for the length only when the text did not fit.
   std::array<char, 256> buffer;
   std::size_t length = 0;
-  if (auto read =
-          check(napi_get_value_string_utf8(env, string, buffer.data(), buffer.size(), &length),
-                "Failed to read a string");
-      !read) {
-    return std::unexpected(std::move(read.error()));
-  }
+  QEL_TRY(check(napi_get_value_string_utf8(env, string, buffer.data(), buffer.size(), &length),
+                "Failed to read a string"));
   std::string text;
   // A text cut short ends at a character boundary, at most three bytes (a partial character) and
   // the NUL before the buffer's end; anything shorter than that fitted whole.
   if (length + 4 < buffer.size()) {
     text.assign(buffer.data(), length);
   } else {
-    if (auto sized = check(napi_get_value_string_utf8(env, string, nullptr, 0, &length),
-                           "Failed to read a string");
-        !sized) {
-      return std::unexpected(std::move(sized.error()));
-    }
+    QEL_TRY(check(napi_get_value_string_utf8(env, string, nullptr, 0, &length),
+                  "Failed to read a string"));
     text.assign(length, '\0');
     // The buffer's size includes the terminating NUL, which lands on std::string's own.
-    if (auto read = check(napi_get_value_string_utf8(env, string, text.data(), length + 1, &length),
-                          "Failed to read a string");
-        !read) {
-      return std::unexpected(std::move(read.error()));
-    }
+    QEL_TRY(check(napi_get_value_string_utf8(env, string, text.data(), length + 1, &length),
+                  "Failed to read a string"));
     text.resize(length);
   }
   if (text.find(replacement_character) == std::string::npos) return text;

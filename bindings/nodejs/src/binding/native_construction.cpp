@@ -36,11 +36,8 @@ std::expected<napi_value, ErrorValue> new_native_instance(napi_env env,
     return std::unexpected(own_error(message));
   }
   napi_value constructor = nullptr;
-  if (auto checked = check(napi_get_reference_value(env, reference, &constructor),
-                           "Failed to get the class constructor");
-      !checked) {
-    return std::unexpected(std::move(checked.error()));
-  }
+  QEL_TRY(check(napi_get_reference_value(env, reference, &constructor),
+                "Failed to get the class constructor"));
   napi_value object = nullptr;
   napi_status status = napi_ok;
   {

@@ -31,26 +31,16 @@ DocumentRead reader_outcome(types::DecisionContentRead read) {
 // A Buffer is read as JSON text; any other object is converted and read as a JSON value.
 DocumentRead read_document(napi_env env, napi_value content) {
   bool is_buffer = false;
-  if (auto checked = check(napi_is_buffer(env, content, &is_buffer), "Failed to read the content");
-      !checked) {
-    return std::unexpected(std::move(checked.error()));
-  }
+  QEL_TRY(check(napi_is_buffer(env, content, &is_buffer), "Failed to read the content"));
   if (is_buffer) {
     void* data = nullptr;
     std::size_t length = 0;
-    if (auto checked =
-            check(napi_get_buffer_info(env, content, &data, &length), "Failed to read the buffer");
-        !checked) {
-      return std::unexpected(std::move(checked.error()));
-    }
+    QEL_TRY(check(napi_get_buffer_info(env, content, &data, &length), "Failed to read the buffer"));
     return reader_outcome(types::read_decision_content_json(
         std::span<const std::byte>(static_cast<const std::byte*>(data), length)));
   }
   napi_valuetype type = napi_undefined;
-  if (auto checked = check(napi_typeof(env, content, &type), "Failed to read the content");
-      !checked) {
-    return std::unexpected(std::move(checked.error()));
-  }
+  QEL_TRY(check(napi_typeof(env, content, &type), "Failed to read the content"));
   if (type != napi_object) {
     return std::unexpected(either_kind_error({buffer_type_name, "Object"}));
   }
@@ -78,12 +68,8 @@ napi_value to_buffer(napi_env env, napi_callback_info info) {
     QEL_ASSIGN_OR_RETURN(auto native, unwrap_native<DecisionContentNative>(env, arguments.self));
     const std::string text = types::write_decision_content_json(*native->content);
     napi_value buffer = nullptr;
-    if (auto checked = check(napi_create_buffer_copy(env, text.size(), text.data(), nullptr,
-                                                     &buffer),
-                             "Failed to create the buffer");
-        !checked) {
-      return std::unexpected(std::move(checked.error()));
-    }
+    QEL_TRY(check(napi_create_buffer_copy(env, text.size(), text.data(), nullptr, &buffer),
+                  "Failed to create the buffer"));
     return buffer;
   });
 }
