@@ -19,6 +19,20 @@ using types::Variable;
 
 FunctionError not_a_number_array() { return FunctionError{"Expected a number array"}; }
 
+// The numbers of an array's elements, refused when one is not a number.
+ArgumentResult<std::vector<Decimal>> numbers_of(const types::VariableArray& elements) {
+  std::vector<Decimal> numbers;
+  numbers.reserve(elements.size());
+  for (const Variable& element : elements) {
+    const Decimal* number = element.as_number();
+    if (number == nullptr) {
+      return std::unexpected(not_a_number_array());
+    }
+    numbers.push_back(*number);
+  }
+  return numbers;
+}
+
 std::expected<Decimal, FunctionError> total(const std::vector<Decimal>& numbers) {
   Decimal sum;
   for (const Decimal& number : numbers) {
@@ -71,31 +85,14 @@ FunctionResult min_or_max(Arguments arguments, bool greatest) {
 ArgumentResult<std::vector<Decimal>> number_array_argument(Arguments arguments) {
   QEL_ASSIGN_OR_RETURN(const types::ArrayPtr array, array_argument(arguments, 0));
   const auto elements = array->read();
-  std::vector<Decimal> numbers;
-  numbers.reserve(elements->size());
-  for (const Variable& element : *elements) {
-    const Decimal* number = element.as_number();
-    if (number == nullptr) {
-      return std::unexpected(not_a_number_array());
-    }
-    numbers.push_back(*number);
-  }
-  return numbers;
+  return numbers_of(*elements);
 }
 
 ArgumentResult<NumbersOrDates> number_or_date_array_argument(Arguments arguments) {
   QEL_ASSIGN_OR_RETURN(const types::ArrayPtr array, array_argument(arguments, 0));
   const auto elements = array->read();
   if (elements->empty() || elements->front().is_number()) {
-    std::vector<Decimal> numbers;
-    numbers.reserve(elements->size());
-    for (const Variable& element : *elements) {
-      const Decimal* number = element.as_number();
-      if (number == nullptr) {
-        return std::unexpected(not_a_number_array());
-      }
-      numbers.push_back(*number);
-    }
+    QEL_ASSIGN_OR_RETURN(std::vector<Decimal> numbers, numbers_of(*elements));
     return numbers;
   }
   std::vector<VmDate> dates;
