@@ -1,6 +1,7 @@
 // Opcodes that build arrays, objects, texts and intervals from the stack, cut slices and measure
 // lengths. Each builds a new container or text; elements stay shared with where they came from.
 
+#include "core/expression/functions/builtins/builtins.h"
 #include "core/expression/functions/registry/function_registry.h"
 #include "core/expression/vm/number_conversion.h"
 #include "core/expression/vm/run_state.h"
@@ -76,22 +77,10 @@ OpResult run_flatten(RunState& state) {
   types::VariableArray flat;
   {
     const auto elements = (*array)->read();
-    std::uint64_t total = 0;
-    for (const Variable& element : *elements) {
-      const types::ArrayPtr* inner = element.as_array();
-      total += inner != nullptr ? (*inner)->read()->size() : 1;
-    }
+    const std::uint64_t total = builtins::flattened_size(*elements);
     // The same inner array may appear many times, so the result is charged before it is built.
     QEL_TRY(state.build(container_units(total)));
-    flat.reserve(total);
-    for (const Variable& element : *elements) {
-      if (const types::ArrayPtr* inner = element.as_array()) {
-        const auto inner_elements = (*inner)->read();
-        flat.insert(flat.end(), inner_elements->begin(), inner_elements->end());
-      } else {
-        flat.push_back(element);
-      }
-    }
+    flat = builtins::flattened(*elements, total);
   }
   state.push(types::variable_from_array(std::move(flat)));
   return {};

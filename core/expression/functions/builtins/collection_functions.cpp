@@ -48,9 +48,22 @@ FunctionResult values(Arguments arguments) {
 FunctionResult flatten(Arguments arguments) {
   QEL_ASSIGN_OR_RETURN(const types::ArrayPtr array, array_argument(arguments, 0));
   const auto elements = array->read();
+  return types::variable_from_array(flattened(*elements, flattened_size(*elements)));
+}
+
+std::uint64_t flattened_size(const types::VariableArray& elements) {
+  std::uint64_t total = 0;
+  for (const Variable& element : elements) {
+    const types::ArrayPtr* inner = element.as_array();
+    total += inner != nullptr ? (*inner)->read()->size() : 1;
+  }
+  return total;
+}
+
+types::VariableArray flattened(const types::VariableArray& elements, std::uint64_t size) {
   types::VariableArray flat;
-  flat.reserve(elements->size());
-  for (const Variable& element : *elements) {
+  flat.reserve(size);
+  for (const Variable& element : elements) {
     if (const types::ArrayPtr* inner = element.as_array()) {
       const auto inner_elements = (*inner)->read();
       flat.insert(flat.end(), inner_elements->begin(), inner_elements->end());
@@ -58,7 +71,7 @@ FunctionResult flatten(Arguments arguments) {
       flat.push_back(element);
     }
   }
-  return types::variable_from_array(std::move(flat));
+  return flat;
 }
 
 }  // namespace qel::expression::builtins
