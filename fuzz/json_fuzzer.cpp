@@ -16,6 +16,7 @@
 #include "core/types/json/json_cursor.h"
 #include "core/types/json/json_reader.h"
 #include "core/types/json/json_writer.h"
+#include "core/types/support/expected.h"
 #include "core/types/variable/json_conversion.h"
 #include "core/types/variable/trace_mode.h"
 #include "core/types/variable/variable_json_reader.h"
@@ -62,49 +63,30 @@ void check_positioned(const JsonReadError& error, std::string_view text) {
 
 // The cursor's own walk over a whole document, building the same value the reader builds.
 std::expected<JsonValue, JsonReadError> walk(JsonCursor& cursor) {
-  auto kind = cursor.peek_kind();
-  if (!kind) {
-    return std::unexpected(kind.error());
-  }
-  if (*kind == JsonKind::Array) {
-    if (auto entered = cursor.enter_array(); !entered) {
-      return std::unexpected(entered.error());
-    }
+  QEL_ASSIGN_OR_RETURN(auto kind, cursor.peek_kind());
+  if (kind == JsonKind::Array) {
+    QEL_TRY(cursor.enter_array());
     types::JsonArray elements;
     for (;;) {
-      auto more = cursor.next_element();
+      QEL_ASSIGN_OR_RETURN(auto more, cursor.next_element());
       if (!more) {
-        return std::unexpected(more.error());
-      }
-      if (!*more) {
         return JsonValue(std::move(elements));
       }
-      auto element = walk(cursor);
-      if (!element) {
-        return element;
-      }
-      elements.push_back(std::move(*element));
+      QEL_ASSIGN_OR_RETURN(auto element, walk(cursor));
+      elements.push_back(std::move(element));
     }
   }
-  if (*kind == JsonKind::Object) {
-    if (auto entered = cursor.enter_object(); !entered) {
-      return std::unexpected(entered.error());
-    }
+  if (kind == JsonKind::Object) {
+    QEL_TRY(cursor.enter_object());
     std::vector<types::JsonMember> members;
     for (;;) {
-      auto key = cursor.next_key();
+      QEL_ASSIGN_OR_RETURN(auto key, cursor.next_key());
       if (!key) {
-        return std::unexpected(key.error());
-      }
-      if (!*key) {
         return JsonValue(types::JsonObject(std::move(members)));
       }
-      std::string name(**key);
-      auto member = walk(cursor);
-      if (!member) {
-        return member;
-      }
-      members.push_back({std::move(name), std::move(*member)});
+      std::string name(*key);
+      QEL_ASSIGN_OR_RETURN(auto member, walk(cursor));
+      members.push_back({std::move(name), std::move(member)});
     }
   }
   return cursor.read_json_value();
@@ -116,9 +98,7 @@ std::expected<JsonValue, JsonReadError> walk_document(std::string_view text) {
   if (!value) {
     return value;
   }
-  if (auto finished = cursor.finish(); !finished) {
-    return std::unexpected(finished.error());
-  }
+  QEL_TRY(cursor.finish());
   return value;
 }
 

@@ -11,6 +11,7 @@
 #include "core/expression/isolate/isolate.h"
 #include "core/expression/isolate/isolate_error.h"
 #include "core/expression/isolate/program.h"
+#include "core/types/support/expected.h"
 #include "fuzz/support/evaluation_target.h"
 
 namespace qel::fuzz {
@@ -34,14 +35,14 @@ Target::Outcome evaluate(const EvaluationInput& input) {
 
 // The source compiled once and run twice on one isolate; the second run is the outcome.
 Target::Outcome evaluate_kept(const EvaluationInput& input) {
-  const auto program = expression::compile(input.source, expression::ParseFlavour::Unary);
-  if (!program) return std::unexpected(program.error());
+  QEL_ASSIGN_OR_RETURN(const auto program,
+                       expression::compile(input.source, expression::ParseFlavour::Unary));
   expression::Isolate isolate;
   isolate.set_limits(scaled_down_limits());
   isolate.set_environment(context_of(input.context));
-  (void)isolate.run_unary(*program);
+  (void)isolate.run_unary(program);
   isolate.set_environment(context_of(input.context));
-  return isolate.run_unary(*program);
+  return isolate.run_unary(program);
 }
 
 constexpr Target target{evaluate, expression::isolate_error_text,

@@ -7,6 +7,7 @@
 
 #include "core/expression/isolate/isolate.h"
 #include "core/types/limits.h"
+#include "core/types/support/expected.h"
 #include "core/types/variable/expansion.h"
 
 namespace qel::templating {
@@ -52,11 +53,8 @@ std::expected<types::Variable, expression::IsolateError> interpret_template(
       rendered += part.text;
       continue;
     }
-    auto value = expression::isolate_run_standard(isolate, part.text);
-    if (!value) {
-      return std::unexpected(std::move(value.error()));
-    }
-    if (!append_rendered(*value, budget, rendered)) {
+    QEL_ASSIGN_OR_RETURN(auto value, expression::isolate_run_standard(isolate, part.text));
+    if (!append_rendered(value, budget, rendered)) {
       return std::unexpected(expression::IsolateError::result_too_large());
     }
   }

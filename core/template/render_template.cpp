@@ -6,6 +6,7 @@
 #include "core/template/interpreter.h"
 #include "core/template/lexer.h"
 #include "core/template/parser.h"
+#include "core/types/support/expected.h"
 #include "core/types/support/white_space.h"
 
 namespace qel::templating {
@@ -19,15 +20,10 @@ std::expected<types::Variable, TemplateRenderError> render_template(std::string_
 
   // Every marker is checked before anything is evaluated.
   std::vector<TemplatePart> parts;
-  if (const auto parsed = parse_template(tokens, parts); !parsed) {
-    return std::unexpected(parsed.error());
-  }
+  QEL_TRY(parse_template(tokens, parts));
 
-  auto rendered = interpret_template(parts, std::move(context));
-  if (!rendered) {
-    return std::unexpected(std::move(rendered.error()));
-  }
-  return std::move(*rendered);
+  QEL_ASSIGN_OR_RETURN(auto rendered, interpret_template(parts, std::move(context)));
+  return rendered;
 }
 
 }  // namespace qel::templating

@@ -15,9 +15,7 @@ using support::Overloaded;
 }  // namespace
 
 std::expected<std::size_t, CompilerError> Compiler::compile(const Node* node) {
-  if (Step step = node_code(node); !step) {
-    return std::unexpected(std::move(step.error()));
-  }
+  QEL_TRY(node_code(node));
   return bytecode_.size();
 }
 
@@ -35,7 +33,7 @@ Compiler::Step Compiler::node_code(const Node* node) {
 
 Compiler::Step Compiler::sequence_code(NodeList nodes) {
   for (const Node* node : nodes) {
-    if (Step step = node_code(node); !step) return step;
+    QEL_TRY(node_code(node));
   }
   return {};
 }
@@ -65,7 +63,7 @@ Compiler::Step Compiler::node_code_unguarded(const Node* node) {
             return {};
           },
           [&](const ArrayNode& n) -> Step {
-            if (Step step = sequence_code(n.elements); !step) return step;
+            QEL_TRY(sequence_code(n.elements));
             emit_count(n.elements.size());
             emit(Opcode::make<OpcodeKind::Array>());
             return {};
@@ -85,8 +83,8 @@ Compiler::Step Compiler::node_code_unguarded(const Node* node) {
           [&](const MemberNode&) { return member_code(node); },
           [&](const SliceNode& n) { return slice_code(n); },
           [&](const IntervalNode& n) -> Step {
-            if (Step step = node_code(n.left); !step) return step;
-            if (Step step = node_code(n.right); !step) return step;
+            QEL_TRY(node_code(n.left));
+            QEL_TRY(node_code(n.right));
             emit(Opcode::make<OpcodeKind::Interval>({n.left_bracket, n.right_bracket}));
             return {};
           },
@@ -104,7 +102,7 @@ Compiler::Step Compiler::node_code_unguarded(const Node* node) {
 
 Compiler::Step Compiler::template_code(const TemplateStringNode& node) {
   for (const Node* part : node.parts) {
-    if (Step step = node_code(part); !step) return step;
+    QEL_TRY(node_code(part));
     emit(Opcode::make<OpcodeKind::CallFunction>({InternalFunction::String, 1}));
   }
   emit_count(node.parts.size());
@@ -117,9 +115,9 @@ Compiler::Step Compiler::template_code(const TemplateStringNode& node) {
 Compiler::Step Compiler::object_code(const ObjectNode& node) {
   // Every pair is emitted, duplicates included; the machine keeps the first written.
   for (const NodePair& pair : node.pairs) {
-    if (Step step = node_code(pair.key); !step) return step;
+    QEL_TRY(node_code(pair.key));
     emit(Opcode::make<OpcodeKind::CallFunction>({InternalFunction::String, 1}));
-    if (Step step = node_code(pair.value); !step) return step;
+    QEL_TRY(node_code(pair.value));
   }
   emit_count(node.pairs.size());
   emit(Opcode::make<OpcodeKind::Object>());
@@ -129,21 +127,21 @@ Compiler::Step Compiler::object_code(const ObjectNode& node) {
 Compiler::Step Compiler::assignments_code(const AssignmentsNode& node) {
   emit(Opcode::make<OpcodeKind::AssignedObjectBegin>());
   for (const NodePair& pair : node.pairs) {
-    if (Step step = node_code(pair.key); !step) return step;
-    if (Step step = node_code(pair.value); !step) return step;
+    QEL_TRY(node_code(pair.key));
+    QEL_TRY(node_code(pair.value));
     emit(Opcode::make<OpcodeKind::AssignedObjectStep>());
   }
   if (node.output != nullptr) {
-    if (Step step = node_code(node.output); !step) return step;
+    QEL_TRY(node_code(node.output));
   }
   emit(Opcode::make<OpcodeKind::AssignedObjectEnd>({node.output != nullptr}));
   return {};
 }
 
 Compiler::Step Compiler::slice_code(const SliceNode& node) {
-  if (Step step = node_code(node.node); !step) return step;
+  QEL_TRY(node_code(node.node));
   if (node.to != nullptr) {
-    if (Step step = node_code(node.to); !step) return step;
+    QEL_TRY(node_code(node.to));
   } else {
     // The last index: the length of the value still on the stack, minus one.
     emit(Opcode::make<OpcodeKind::Len>());
@@ -151,7 +149,7 @@ Compiler::Step Compiler::slice_code(const SliceNode& node) {
     emit(Opcode::make<OpcodeKind::Subtract>());
   }
   if (node.from != nullptr) {
-    if (Step step = node_code(node.from); !step) return step;
+    QEL_TRY(node_code(node.from));
   } else {
     emit(Opcode::make<OpcodeKind::PushNumber>(types::Decimal()));
   }
@@ -160,20 +158,20 @@ Compiler::Step Compiler::slice_code(const SliceNode& node) {
 }
 
 Compiler::Step Compiler::conditional_code(const ConditionalNode& node) {
-  if (Step step = node_code(node.condition); !step) return step;
+  QEL_TRY(node_code(node.condition));
   const std::size_t if_false = emit_jump(JumpKind::IfFalse);
   emit(Opcode::make<OpcodeKind::Pop>());
-  if (Step step = node_code(node.on_true); !step) return step;
+  QEL_TRY(node_code(node.on_true));
   const std::size_t skip_false = emit_jump(JumpKind::Forward);
   patch_jump(if_false, JumpKind::IfFalse, skip_false - if_false);
   emit(Opcode::make<OpcodeKind::Pop>());
-  if (Step step = node_code(node.on_false); !step) return step;
+  QEL_TRY(node_code(node.on_false));
   patch_jump(skip_false, JumpKind::Forward, bytecode_.size() - skip_false);
   return {};
 }
 
 Compiler::Step Compiler::unary_code(const UnaryNode& node) {
-  if (Step step = node_code(node.node); !step) return step;
+  QEL_TRY(node_code(node.node));
   if (const auto arithmetic = node.op.as_arithmetic()) {
     if (*arithmetic == ArithmeticOperator::Add) return {};
     if (*arithmetic == ArithmeticOperator::Subtract) {
@@ -207,8 +205,8 @@ Compiler::Step Compiler::binary_code(const BinaryNode& node) {
     return std::unexpected(
         CompilerError::unknown_binary_operator(std::string(operator_text(node.op))));
   }
-  if (Step step = node_code(node.left); !step) return step;
-  if (Step step = node_code(node.right); !step) return step;
+  QEL_TRY(node_code(node.left));
+  QEL_TRY(node_code(node.right));
 
   if (arithmetic) {
     switch (*arithmetic) {
@@ -251,10 +249,10 @@ Compiler::Step Compiler::binary_code(const BinaryNode& node) {
 // The deciding operand stays as the result: the jump skips the right operand's code and leaves
 // the left value on the stack; otherwise the left value is popped and the right one computed.
 Compiler::Step Compiler::short_circuit_code(const BinaryNode& node, JumpKind kind) {
-  if (Step step = node_code(node.left); !step) return step;
+  QEL_TRY(node_code(node.left));
   const std::size_t jump = emit_jump(kind);
   emit(Opcode::make<OpcodeKind::Pop>());
-  if (Step step = node_code(node.right); !step) return step;
+  QEL_TRY(node_code(node.right));
   patch_jump(jump, kind, bytecode_.size() - jump);
   return {};
 }
@@ -262,9 +260,7 @@ Compiler::Step Compiler::short_circuit_code(const BinaryNode& node, JumpKind kin
 std::expected<void, CompilerError> compile_tree(const Node* root, std::vector<Opcode>& bytecode,
                                                 Arena& arena) {
   Compiler compiler(bytecode, arena);
-  if (auto compiled = compiler.compile(root); !compiled) {
-    return std::unexpected(std::move(compiled.error()));
-  }
+  QEL_TRY(compiler.compile(root));
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include "core/expression/compiler/compiler.h"
 #include "core/expression/functions/registry/function_registry.h"
 #include "core/expression/functions/registry/method_registry.h"
+#include "core/types/support/expected.h"
 
 namespace qel::expression {
 
@@ -31,7 +32,7 @@ Compiler::Step Compiler::function_call_code(const FunctionCallNode& node) {
     return std::unexpected(CompilerError::invalid_function_call(
         std::string(name), std::string(invalid_argument_count)));
   }
-  if (Step step = sequence_code(node.arguments); !step) return step;
+  QEL_TRY(sequence_code(node.arguments));
   emit(Opcode::make<OpcodeKind::CallFunction>({node.kind, static_cast<std::uint32_t>(count)}));
   return {};
 }
@@ -43,7 +44,7 @@ Compiler::Step Compiler::method_call_code(const MethodCallNode& node) {
   if (!definition) {
     return std::unexpected(CompilerError::unknown_function(std::string(name)));
   }
-  if (Step step = node_code(node.receiver); !step) return step;
+  QEL_TRY(node_code(node.receiver));
   // The definition counts the receiver as its first parameter.
   const std::size_t count = node.arguments.size() + 1;
   const std::size_t required = definition->required_param_count();
@@ -52,7 +53,7 @@ Compiler::Step Compiler::method_call_code(const MethodCallNode& node) {
     return std::unexpected(CompilerError::invalid_method_call(
         std::string(name), std::string(invalid_argument_count)));
   }
-  if (Step step = sequence_code(node.arguments); !step) return step;
+  QEL_TRY(sequence_code(node.arguments));
   emit(Opcode::make<OpcodeKind::CallMethod>(
       {node.kind, static_cast<std::uint32_t>(node.arguments.size())}));
   return {};
@@ -63,7 +64,7 @@ Compiler::Step Compiler::closure_call_code(ClosureFunction function, NodeList ar
   if (arguments.empty()) {
     return std::unexpected(CompilerError::argument_not_found(std::string(name), 0));
   }
-  if (Step step = node_code(arguments[0]); !step) return step;
+  QEL_TRY(node_code(arguments[0]));
   emit(Opcode::make<OpcodeKind::Begin>());
   if (arguments.size() < 2) {
     return std::unexpected(CompilerError::argument_not_found(std::string(name), 1));
@@ -86,7 +87,7 @@ Compiler::Step Compiler::closure_call_code(ClosureFunction function, NodeList ar
 // End still on the stack; running out of elements pushes the answer for "no decision".
 Compiler::Step Compiler::test_loop(ClosureFunction function, const Node* body) {
   const std::size_t head = emit_jump(JumpKind::IfEnd);
-  if (Step step = node_code(body); !step) return step;
+  QEL_TRY(node_code(body));
   if (function == ClosureFunction::None) {
     emit(Opcode::make<OpcodeKind::Not>());
   }
@@ -109,7 +110,7 @@ Compiler::Step Compiler::test_loop(ClosureFunction function, const Node* body) {
 Compiler::Step Compiler::counting_loop(ClosureFunction function, const Node* body) {
   const bool keeps_elements = function == ClosureFunction::Filter;
   const std::size_t head = emit_jump(JumpKind::IfEnd);
-  if (Step step = node_code(body); !step) return step;
+  QEL_TRY(node_code(body));
   const std::size_t test = emit_jump(JumpKind::IfFalse);
   patch_jump(test, JumpKind::IfFalse, keeps_elements ? 4 : 3);
   emit(Opcode::make<OpcodeKind::Pop>());
@@ -144,7 +145,7 @@ Compiler::Step Compiler::counting_loop(ClosureFunction function, const Node* bod
 // map, flatMap: every body value stays on the stack and the scope's length gathers them.
 Compiler::Step Compiler::mapping_loop(ClosureFunction function, const Node* body) {
   const std::size_t head = emit_jump(JumpKind::IfEnd);
-  if (Step step = node_code(body); !step) return step;
+  QEL_TRY(node_code(body));
   emit(Opcode::make<OpcodeKind::IncrementIt>());
   const std::size_t back = emit_jump(JumpKind::Backward);
   patch_jump(back, JumpKind::Backward, back - (head - 1));

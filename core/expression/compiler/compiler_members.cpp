@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/expression/compiler/compiler.h"
+#include "core/types/support/expected.h"
 #include "core/types/support/stack_growth.h"
 
 namespace qel::expression {
@@ -78,11 +79,9 @@ Compiler::Step Compiler::member_code(const Node* member) {
 Compiler::Step Compiler::member_chain_code(const Node* member, const Node* stop) {
   return types::with_stack_growth([&]() -> Step {
     const MemberNode& access = *member->as<MemberNode>();
-    const Step object = member == stop || access.node == stop
-                            ? node_code(access.node)
-                            : member_chain_code(access.node, stop);
-    if (!object) return object;
-    if (Step property = node_code(access.property); !property) return property;
+    QEL_TRY(member == stop || access.node == stop ? node_code(access.node)
+                                                  : member_chain_code(access.node, stop));
+    QEL_TRY(node_code(access.property));
     emit(Opcode::make<OpcodeKind::Fetch>());
     return {};
   });

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/types/support/expected.h"
+
 namespace qel::expression {
 
 namespace {
@@ -164,8 +166,8 @@ class Scanner {
         in_expression = false;
         segment_start = at + 1;
         state_.position = at + 1;
-      } else if (auto lexed = lex_token(state_, byte); !lexed) {
-        return lexed;
+      } else {
+        QEL_TRY(lex_token(state_, byte));
       }
     }
     return std::unexpected(end_of_source_error());
@@ -243,9 +245,7 @@ std::expected<void, LexerError> lex_token(LexerState& state, unsigned char byte)
 std::expected<void, LexerError> lex_source(std::string_view source, std::vector<Token>& tokens) {
   LexerState state{source, 0, &tokens};
   while (state.position < source.size()) {
-    if (auto lexed = lex_token(state, static_cast<unsigned char>(source[state.position])); !lexed) {
-      return lexed;
-    }
+    QEL_TRY(lex_token(state, static_cast<unsigned char>(source[state.position])));
   }
   return {};
 }

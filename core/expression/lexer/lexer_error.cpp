@@ -58,7 +58,9 @@ void append_quoted_character(std::string& out, char32_t symbol) {
   out += '\'';
 }
 
-void append_quoted_text(std::string& out, std::string_view text) {
+}  // namespace
+
+void append_debug_quoted(std::string& out, std::string_view text) {
   out += '"';
   for (const char byte : text) {
     switch (byte) {
@@ -72,8 +74,6 @@ void append_quoted_text(std::string& out, std::string_view text) {
   }
   out += '"';
 }
-
-}  // namespace
 
 std::string lexer_error_text(const LexerError& error) {
   std::string out;
@@ -106,7 +106,7 @@ std::string lexer_error_debug_text(const LexerError& error) {
   std::visit(Overloaded{
                  [&](const UnexpectedSymbol& e) {
                    out += "UnexpectedSymbol { symbol: ";
-                   append_quoted_text(out, e.symbol);
+                   append_debug_quoted(out, e.symbol);
                    out += ", span: ";
                    append_span_text(out, e.span);
                    out += " }";

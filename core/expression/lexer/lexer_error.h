@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "core/expression/lexer/token.h"
@@ -37,5 +38,9 @@ std::string lexer_error_text(const LexerError& error);
 
 // The structured form, e.g. UnmatchedSymbol { symbol: '&', position: 2 }.
 std::string lexer_error_debug_text(const LexerError& error);
+
+// Appends text in double quotes with ", \, newline, tab and carriage return escaped: the quoting of
+// every debug text of the front end.
+void append_debug_quoted(std::string& out, std::string_view text);
 
 }  // namespace qel::expression

@@ -1,5 +1,7 @@
 #include "core/expression/parser/parser_error.h"
 
+#include "core/expression/lexer/lexer_error.h"
+
 namespace qel::expression {
 
 std::string parser_error_text(const ParserError& error) {
@@ -11,18 +13,9 @@ std::string parser_error_debug_text(const ParserError& error) {
   if (error.kind == ParserError::Kind::Incomplete) {
     return "Incomplete";
   }
-  std::string out = "NodeError(\"";
-  for (const char byte : error.text) {
-    switch (byte) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default: out += byte;
-    }
-  }
-  out += "\")";
+  std::string out = "NodeError(";
+  append_debug_quoted(out, error.text);
+  out += ')';
   return out;
 }
 

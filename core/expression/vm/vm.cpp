@@ -1,6 +1,7 @@
 #include "core/expression/vm/vm.h"
 
 #include "core/expression/vm/run_state.h"
+#include "core/types/support/expected.h"
 
 namespace qel::expression {
 
@@ -55,7 +56,7 @@ OpResult execute(RunState& state, const Opcode& opcode) {
     case OpcodeKind::PushString:
     case OpcodeKind::PushNumber: return push_constant(state, opcode);
     case OpcodeKind::Pop: {
-      if (auto popped = state.pop(); !popped) return std::unexpected(std::move(popped.error()));
+      QEL_TRY(state.pop());
       return {};
     }
     case OpcodeKind::Flatten: return run_flatten(state);

@@ -2,6 +2,7 @@
 // the run through a new working environment; the caller's environment never changes.
 
 #include "core/expression/vm/run_state.h"
+#include "core/types/support/expected.h"
 #include "core/types/variable/dotted_path.h"
 
 namespace qel::expression::vm_detail {
@@ -77,7 +78,7 @@ OpResult run_assigned_object_step(RunState& state) {
   if (!state.assigned_object) {
     return std::unexpected(state.fail(scope_not_set));
   }
-  if (auto charged = state.build(path_work(state.environment, *path)); !charged) return charged;
+  QEL_TRY(state.build(path_work(state.environment, *path)));
 
   std::optional<Variable> environment =
       types::variable_dot_insert_detached(state.environment, *path, *value);

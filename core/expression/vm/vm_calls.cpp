@@ -7,6 +7,7 @@
 #include "core/expression/functions/registry/method_registry.h"
 #include "core/expression/vm/call_charges.h"
 #include "core/expression/vm/run_state.h"
+#include "core/types/support/expected.h"
 
 namespace qel::expression::vm_detail {
 
@@ -19,7 +20,7 @@ using types::Variable;
 OpResult charge_arguments(RunState& state, std::span<const Variable> arguments,
                           std::uint64_t extra_steps) {
   // Spent apart: the extra steps may be saturated at the largest count.
-  if (auto charged = state.spend(extra_steps); !charged) return charged;
+  QEL_TRY(state.spend(extra_steps));
   std::uint64_t work = 0;
   for (const Variable& argument : arguments) work += value_steps(argument);
   return state.spend(work);
@@ -42,15 +43,13 @@ OpResult call_with_top(RunState& state, const FunctionDefinition& definition, st
                        std::string_view what, std::string_view name, WorkSteps work_steps) {
   const std::size_t first = state.stack.size() - count;
   const std::span<const Variable> arguments(state.stack.data() + first, count);
-  if (auto charged = charge_arguments(state, arguments, work_steps(arguments)); !charged) {
-    return charged;
-  }
+  QEL_TRY(charge_arguments(state, arguments, work_steps(arguments)));
   FunctionResult result = definition.call(arguments);
   if (!result) {
     return std::unexpected(
         state.fail(call_text(what, name, "failed: " + result.error().message)));
   }
-  if (auto charged = state.build(made_value_units(*result)); !charged) return charged;
+  QEL_TRY(state.build(made_value_units(*result)));
   state.stack.resize(first);
   state.push(std::move(*result));
   return {};

@@ -2,6 +2,7 @@
 
 #include "core/expression/vm/number_conversion.h"
 #include "core/expression/vm/run_state.h"
+#include "core/types/support/expected.h"
 
 namespace qel::expression::vm_detail {
 
@@ -46,17 +47,15 @@ OpResult run_fetch_env(RunState& state, const NameOperand& name) {
 }
 
 OpResult run_fetch(RunState& state) {
-  auto key = state.pop();
-  if (!key) return std::unexpected(std::move(key.error()));
-  auto container = state.pop();
-  if (!container) return std::unexpected(std::move(container.error()));
+  QEL_ASSIGN_OR_RETURN(auto key, state.pop());
+  QEL_ASSIGN_OR_RETURN(auto container, state.pop());
 
-  if (const auto name = key->string_view()) {
-    state.push(member_of(*container, *name));
+  if (const auto name = key.string_view()) {
+    state.push(member_of(container, *name));
     return {};
   }
-  const types::Decimal* number = key->as_number();
-  if (number == nullptr || !(container->is_array() || container->is_string())) {
+  const types::Decimal* number = key.as_number();
+  if (number == nullptr || !(container.is_array() || container.is_string())) {
     state.push(Variable());
     return {};
   }
@@ -64,10 +63,10 @@ OpResult run_fetch(RunState& state) {
   if (!index) {
     return std::unexpected(state.fail("Failed to convert to usize"));
   }
-  if (container->is_array()) {
-    state.push(element_of(*container, *index));
+  if (container.is_array()) {
+    state.push(element_of(container, *index));
   } else {
-    state.push(character_of(*container->string_view(), *index));
+    state.push(character_of(*container.string_view(), *index));
   }
   return {};
 }

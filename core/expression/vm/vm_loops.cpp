@@ -6,6 +6,7 @@
 #include "core/expression/vm/run_state.h"
 #include "core/expression/vm/vm_interval.h"
 #include "core/types/limits.h"
+#include "core/types/support/expected.h"
 
 namespace qel::expression::vm_detail {
 
@@ -41,9 +42,7 @@ std::expected<Variable, VMError> expand_interval(RunState& state, const VmInterv
                                       std::to_string(types::limits::max_interval_elements) +
                                       " elements to iterate"));
   }
-  if (auto charged = state.build(container_units(static_cast<std::uint64_t>(count))); !charged) {
-    return std::unexpected(std::move(charged.error()));
-  }
+  QEL_TRY(state.build(container_units(static_cast<std::uint64_t>(count))));
   types::VariableArray elements;
   elements.reserve(static_cast<std::size_t>(count));
   for (__int128 value = first; value <= last; ++value) {
@@ -55,17 +54,15 @@ std::expected<Variable, VMError> expand_interval(RunState& state, const VmInterv
 }  // namespace
 
 OpResult run_begin(RunState& state) {
-  auto collection = state.pop();
-  if (!collection) return std::unexpected(std::move(collection.error()));
-  if (const VmInterval* interval = variable_as_interval(*collection)) {
-    auto expanded = expand_interval(state, *interval);
-    if (!expanded) return std::unexpected(std::move(expanded.error()));
-    *collection = std::move(*expanded);
+  QEL_ASSIGN_OR_RETURN(auto collection, state.pop());
+  if (const VmInterval* interval = variable_as_interval(collection)) {
+    QEL_ASSIGN_OR_RETURN(auto expanded, expand_interval(state, *interval));
+    collection = std::move(expanded);
   }
-  const types::ArrayPtr* array = collection->as_array();
+  const types::ArrayPtr* array = collection.as_array();
   if (array == nullptr) return std::unexpected(unsupported_begin(state));
   const std::uint64_t length = (*array)->read()->size();
-  state.scopes.push_back(Scope{std::move(*collection), length, 0, 0});
+  state.scopes.push_back(Scope{std::move(collection), length, 0, 0});
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include "core/expression/vm/date_order.h"
 #include "core/expression/vm/run_state.h"
 #include "core/expression/vm/vm_interval.h"
+#include "core/types/support/expected.h"
 
 namespace qel::expression::vm_detail {
 
@@ -22,9 +23,7 @@ std::expected<bool, VMError> values_equal(RunState& state, const Variable& a, co
       const std::string_view left = *a.string_view();
       const std::string_view right = *b.string_view();
       if (left.size() != right.size()) return false;
-      if (auto charged = state.spend(text_steps(left.size())); !charged) {
-        return std::unexpected(std::move(charged.error()));
-      }
+      QEL_TRY(state.spend(text_steps(left.size())));
       return left == right;
     }
     case types::VariableKind::Dynamic: {
@@ -57,9 +56,7 @@ std::expected<Variable, VMError> arithmetic(RunState& state, OpcodeKind kind, co
   if (kind == OpcodeKind::Add && left.is_string() && right.is_string()) {
     const std::string_view a = *left.string_view();
     const std::string_view b = *right.string_view();
-    if (auto charged = state.build(text_units(a.size() + b.size())); !charged) {
-      return std::unexpected(std::move(charged.error()));
-    }
+    QEL_TRY(state.build(text_units(a.size() + b.size())));
     std::string joined;
     joined.reserve(a.size() + b.size());
     joined.append(a).append(b);
@@ -88,9 +85,8 @@ std::expected<Variable, VMError> arithmetic(RunState& state, OpcodeKind kind, co
       if (auto remainder = a->remainder(*b)) return Variable(*remainder);
       return std::unexpected(state.fail("Division by zero"));
     case OpcodeKind::Exponent: {
-      auto power = exponent(state, *a, *b);
-      if (!power) return std::unexpected(std::move(power.error()));
-      return Variable(*power);
+      QEL_ASSIGN_OR_RETURN(auto power, exponent(state, *a, *b));
+      return Variable(power);
     }
     default: return std::unexpected(unsupported(state));
   }
@@ -100,14 +96,11 @@ std::expected<Variable, VMError> arithmetic(RunState& state, OpcodeKind kind, co
 std::expected<bool, VMError> array_holds(RunState& state, const Variable& array,
                                          const Variable& needle) {
   const auto elements = (*array.as_array())->read();
-  if (auto charged = state.spend(elements->size()); !charged) {
-    return std::unexpected(std::move(charged.error()));
-  }
+  QEL_TRY(state.spend(elements->size()));
   for (const Variable& element : *elements) {
     if (element.is_array() || element.is_object()) continue;
-    auto equal = values_equal(state, needle, element);
-    if (!equal) return equal;
-    if (*equal) return true;
+    QEL_ASSIGN_OR_RETURN(auto equal, values_equal(state, needle, element));
+    if (equal) return true;
   }
   return false;
 }
@@ -140,40 +133,35 @@ std::expected<bool, VMError> membership(RunState& state, const Variable& needle,
 }  // namespace
 
 OpResult run_negate(RunState& state) {
-  auto value = state.pop();
-  if (!value) return std::unexpected(std::move(value.error()));
-  const Decimal* number = value->as_number();
+  QEL_ASSIGN_OR_RETURN(auto value, state.pop());
+  const Decimal* number = value.as_number();
   if (number == nullptr) return std::unexpected(state.fail("Unsupported type"));
   state.push(Variable(number->negated()));
   return {};
 }
 
 OpResult run_not(RunState& state) {
-  auto value = state.pop();
-  if (!value) return std::unexpected(std::move(value.error()));
-  const bool* boolean = value->as_bool();
+  QEL_ASSIGN_OR_RETURN(auto value, state.pop());
+  const bool* boolean = value.as_bool();
   if (boolean == nullptr) return std::unexpected(state.fail("Unsupported type"));
   state.push(Variable(!*boolean));
   return {};
 }
 
 OpResult run_equal(RunState& state) {
-  auto operands = state.top_two();
-  if (!operands) return std::unexpected(std::move(operands.error()));
-  auto equal = values_equal(state, operands->left, operands->right);
-  if (!equal) return std::unexpected(std::move(equal.error()));
-  state.replace_top_two(Variable(*equal));
+  QEL_ASSIGN_OR_RETURN(auto operands, state.top_two());
+  QEL_ASSIGN_OR_RETURN(auto equal, values_equal(state, operands.left, operands.right));
+  state.replace_top_two(Variable(equal));
   return {};
 }
 
 OpResult run_compare(RunState& state, CompareKind kind) {
-  auto operands = state.top_two();
-  if (!operands) return std::unexpected(std::move(operands.error()));
+  QEL_ASSIGN_OR_RETURN(auto operands, state.top_two());
   std::strong_ordering order = std::strong_ordering::equal;
-  const Decimal* a = operands->left.as_number();
-  const Decimal* b = operands->right.as_number();
-  const VmDate* left_date = variable_as_date(operands->left);
-  const VmDate* right_date = variable_as_date(operands->right);
+  const Decimal* a = operands.left.as_number();
+  const Decimal* b = operands.right.as_number();
+  const VmDate* left_date = variable_as_date(operands.left);
+  const VmDate* right_date = variable_as_date(operands.right);
   if (a != nullptr && b != nullptr) {
     order = *a <=> *b;
   } else if (left_date != nullptr && right_date != nullptr) {
@@ -193,20 +181,16 @@ OpResult run_compare(RunState& state, CompareKind kind) {
 }
 
 OpResult run_arithmetic(RunState& state, OpcodeKind kind) {
-  auto operands = state.top_two();
-  if (!operands) return std::unexpected(std::move(operands.error()));
-  auto result = arithmetic(state, kind, operands->left, operands->right);
-  if (!result) return std::unexpected(std::move(result.error()));
-  state.replace_top_two(std::move(*result));
+  QEL_ASSIGN_OR_RETURN(auto operands, state.top_two());
+  QEL_ASSIGN_OR_RETURN(auto result, arithmetic(state, kind, operands.left, operands.right));
+  state.replace_top_two(std::move(result));
   return {};
 }
 
 OpResult run_in(RunState& state) {
-  auto operands = state.top_two();
-  if (!operands) return std::unexpected(std::move(operands.error()));
-  auto found = membership(state, operands->left, operands->right);
-  if (!found) return std::unexpected(std::move(found.error()));
-  state.replace_top_two(Variable(*found));
+  QEL_ASSIGN_OR_RETURN(auto operands, state.top_two());
+  QEL_ASSIGN_OR_RETURN(auto found, membership(state, operands.left, operands.right));
+  state.replace_top_two(Variable(found));
   return {};
 }
 

@@ -11,6 +11,7 @@
 #include "core/types/decimal/decimal.h"
 #include "core/types/decimal/fixed_point.h"
 #include "core/types/decimal/wide_integer.h"
+#include "core/types/support/expected.h"
 
 namespace qel::types {
 
@@ -155,15 +156,13 @@ std::expected<Decimal, DecimalError> power_by_squaring(Decimal base, std::uint32
   Decimal result = Decimal::from_int64(1);
   for (;;) {
     if ((exponent & 1) != 0) {
-      const auto product = result.multiply(base);
-      if (!product) return product;
-      result = *product;
+      QEL_ASSIGN_OR_RETURN(const auto product, result.multiply(base));
+      result = product;
     }
     exponent >>= 1;
     if (exponent == 0) return result;
-    const auto square = base.multiply(base);
-    if (!square) return square;
-    base = *square;
+    QEL_ASSIGN_OR_RETURN(const auto square, base.multiply(base));
+    base = square;
   }
 }
 

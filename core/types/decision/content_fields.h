@@ -18,6 +18,7 @@
 #include "core/types/decision/record_fields.h"
 #include "core/types/decision/table_content.h"
 #include "core/types/json/json_writer.h"
+#include "core/types/support/expected.h"
 
 namespace qel::types {
 
@@ -81,11 +82,8 @@ struct UnitVariantCodec {
   }();
 
   static ContentRead<Enum> read(UntypedValue& value) {
-    auto index = read_unit_variant(value, names);
-    if (!index) {
-      return std::unexpected(std::move(index.error()));
-    }
-    return static_cast<Enum>(*index);
+    QEL_ASSIGN_OR_RETURN(auto index, read_unit_variant(value, names));
+    return static_cast<Enum>(index);
   }
   static void write(std::string& out, Enum variant) { append_json_string(out, Text(variant)); }
 };
@@ -119,11 +117,8 @@ struct ListCodec {
     std::vector<Item> list;
     list.reserve(std::min(elements->size(), ReservedAtMost));
     for (UntypedValue& element : *elements) {
-      auto item = Element::read(element);
-      if (!item) {
-        return std::unexpected(std::move(item.error()));
-      }
-      list.push_back(std::move(*item));
+      QEL_ASSIGN_OR_RETURN(auto item, Element::read(element));
+      list.push_back(std::move(item));
     }
     return SharedList<Item>(std::move(list));
   }

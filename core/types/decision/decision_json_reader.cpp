@@ -6,6 +6,7 @@
 #include "core/types/decision/untyped_value.h"
 #include "core/types/json/json_cursor.h"
 #include "core/types/json/json_data_errors.h"
+#include "core/types/support/expected.h"
 
 namespace qel::types {
 
@@ -19,25 +20,16 @@ class DocumentTextReader {
   explicit DocumentTextReader(std::string_view text) : cursor_(text) {}
 
   Read<DecisionContent> read_document() {
-    auto kind = cursor_.peek_kind();
-    if (!kind) {
-      return std::unexpected(std::move(kind.error()));
-    }
+    QEL_ASSIGN_OR_RETURN(auto kind, cursor_.peek_kind());
     DecisionContent content;
-    if (*kind == JsonKind::Object) {
-      if (auto read = read_document_object(content); !read) {
-        return std::unexpected(std::move(read.error()));
-      }
-    } else if (*kind == JsonKind::Array) {
-      if (auto read = read_document_array(content); !read) {
-        return std::unexpected(std::move(read.error()));
-      }
+    if (kind == JsonKind::Object) {
+      QEL_TRY(read_document_object(content));
+    } else if (kind == JsonKind::Array) {
+      QEL_TRY(read_document_array(content));
     } else {
       return fail(cursor_.refuse_value("struct DecisionContent"));
     }
-    if (auto end = cursor_.finish(); !end) {
-      return std::unexpected(std::move(end.error()));
-    }
+    QEL_TRY(cursor_.finish());
     return content;
   }
 
@@ -59,37 +51,28 @@ class DocumentTextReader {
   }
 
   Read<void> read_document_object(DecisionContent& content) {
-    if (auto entered = cursor_.enter_object(); !entered) {
-      return entered;
-    }
+    QEL_TRY(cursor_.enter_object());
     bool seen_nodes = false;
     bool seen_edges = false;
     for (;;) {
-      auto key = cursor_.next_key();
+      QEL_ASSIGN_OR_RETURN(auto key, cursor_.next_key());
       if (!key) {
-        return std::unexpected(std::move(key.error()));
-      }
-      if (!*key) {
         break;
       }
-      if (**key == "nodes") {
+      if (*key == "nodes") {
         if (seen_nodes) {
           return duplicate("nodes");
         }
         seen_nodes = true;
-        if (auto nodes = read_nodes(content); !nodes) {
-          return nodes;
-        }
-      } else if (**key == "edges") {
+        QEL_TRY(read_nodes(content));
+      } else if (*key == "edges") {
         if (seen_edges) {
           return duplicate("edges");
         }
         seen_edges = true;
-        if (auto edges = read_edges(content); !edges) {
-          return edges;
-        }
-      } else if (auto skipped = cursor_.skip_value(); !skipped) {
-        return skipped;
+        QEL_TRY(read_edges(content));
+      } else {
+        QEL_TRY(cursor_.skip_value());
       }
     }
     if (!seen_nodes) {
@@ -103,32 +86,21 @@ class DocumentTextReader {
 
   Read<void> read_document_array(DecisionContent& content) {
     constexpr std::string_view expectation = "struct DecisionContent with 2 elements";
-    if (auto entered = cursor_.enter_array(); !entered) {
-      return entered;
-    }
+    QEL_TRY(cursor_.enter_array());
     for (std::size_t index = 0; index < 2; ++index) {
-      auto more = cursor_.next_element();
+      QEL_ASSIGN_OR_RETURN(auto more, cursor_.next_element());
       if (!more) {
-        return std::unexpected(std::move(more.error()));
-      }
-      if (!*more) {
         return too_short(index, expectation);
       }
-      auto read = index == 0 ? read_nodes(content) : read_edges(content);
-      if (!read) {
-        return read;
-      }
+      QEL_TRY(index == 0 ? read_nodes(content) : read_edges(content));
     }
     return cursor_.leave_array();
   }
 
   // Enters the array of a list; refuses anything else with "a sequence".
   Read<void> enter_list() {
-    auto kind = cursor_.peek_kind();
-    if (!kind) {
-      return std::unexpected(std::move(kind.error()));
-    }
-    if (*kind != JsonKind::Array) {
+    QEL_ASSIGN_OR_RETURN(auto kind, cursor_.peek_kind());
+    if (kind != JsonKind::Array) {
       return fail(cursor_.refuse_value("a sequence"));
     }
     return cursor_.enter_array();
@@ -137,22 +109,14 @@ class DocumentTextReader {
   // A JSON array read element by element with `read_one`, each result shared into `items`.
   template <class Item, class ReadOne>
   Read<void> read_list(std::vector<std::shared_ptr<const Item>>& items, ReadOne read_one) {
-    if (auto entered = enter_list(); !entered) {
-      return entered;
-    }
+    QEL_TRY(enter_list());
     for (;;) {
-      auto more = cursor_.next_element();
+      QEL_ASSIGN_OR_RETURN(auto more, cursor_.next_element());
       if (!more) {
-        return std::unexpected(std::move(more.error()));
-      }
-      if (!*more) {
         return {};
       }
-      auto item = (this->*read_one)();
-      if (!item) {
-        return std::unexpected(std::move(item.error()));
-      }
-      items.push_back(std::make_shared<const Item>(std::move(*item)));
+      QEL_ASSIGN_OR_RETURN(auto item, (this->*read_one)());
+      items.push_back(std::make_shared<const Item>(std::move(item)));
     }
   }
 
@@ -161,56 +125,39 @@ class DocumentTextReader {
   }
 
   Read<SharedString> read_text() {
-    auto text = cursor_.read_string();
-    if (!text) {
-      return std::unexpected(std::move(text.error()));
-    }
-    return SharedString(std::move(*text));
+    QEL_ASSIGN_OR_RETURN(auto text, cursor_.read_string());
+    return SharedString(std::move(text));
   }
 
   Read<DecisionNode> read_node() {
-    auto kind = cursor_.peek_kind();
-    if (!kind) {
-      return std::unexpected(std::move(kind.error()));
-    }
-    if (*kind != JsonKind::Object) {
+    QEL_ASSIGN_OR_RETURN(auto kind, cursor_.peek_kind());
+    if (kind != JsonKind::Object) {
       return fail(cursor_.refuse_value("struct DecisionNode"));
     }
-    if (auto entered = cursor_.enter_object(); !entered) {
-      return std::unexpected(std::move(entered.error()));
-    }
+    QEL_TRY(cursor_.enter_object());
     DecisionNode node;
     bool seen_id = false;
     bool seen_name = false;
     std::vector<UntypedMember> kept;
     for (;;) {
-      auto key = cursor_.next_key();
+      QEL_ASSIGN_OR_RETURN(auto key, cursor_.next_key());
       if (!key) {
-        return std::unexpected(std::move(key.error()));
-      }
-      if (!*key) {
         break;
       }
-      if (**key == "id" || **key == "name") {
-        const bool id = **key == "id";
+      if (*key == "id" || *key == "name") {
+        const bool id = *key == "id";
         bool& seen = id ? seen_id : seen_name;
         if (seen) {
           return duplicate(id ? "id" : "name");
         }
         seen = true;
-        auto text = read_text();
-        if (!text) {
-          return std::unexpected(std::move(text.error()));
-        }
-        (id ? node.id : node.name) = std::move(*text);
+        QEL_ASSIGN_OR_RETURN(auto text, read_text());
+        (id ? node.id : node.name) = std::move(text);
         continue;
       }
-      std::string member_key(**key);
-      auto value = read_untyped_value(cursor_);
-      if (!value) {
-        return std::unexpected(std::move(value.error()));
-      }
-      kept.push_back(UntypedMember{std::move(member_key), std::move(*value)});
+      std::string member_key(*key);
+      QEL_ASSIGN_OR_RETURN(auto value, read_untyped_value(cursor_));
+      kept.push_back(UntypedMember{std::move(member_key), std::move(value)});
     }
     if (!seen_id) {
       return missing("id");
@@ -231,79 +178,53 @@ class DocumentTextReader {
   }
 
   Read<std::optional<SharedString>> read_source_handle() {
-    auto kind = cursor_.peek_kind();
-    if (!kind) {
-      return std::unexpected(std::move(kind.error()));
-    }
-    if (*kind == JsonKind::Null) {
-      if (auto skipped = cursor_.skip_value(); !skipped) {
-        return std::unexpected(std::move(skipped.error()));
-      }
+    QEL_ASSIGN_OR_RETURN(auto kind, cursor_.peek_kind());
+    if (kind == JsonKind::Null) {
+      QEL_TRY(cursor_.skip_value());
       return std::optional<SharedString>();
     }
-    auto text = read_text();
-    if (!text) {
-      return std::unexpected(std::move(text.error()));
-    }
-    return std::optional<SharedString>(std::move(*text));
+    QEL_ASSIGN_OR_RETURN(auto text, read_text());
+    return std::optional<SharedString>(std::move(text));
   }
 
   // Field `which` of an edge, in declaration order: id, sourceId, targetId, sourceHandle.
   std::expected<void, JsonReadError> read_edge_field(DecisionEdge& edge, std::size_t which) {
     if (which == 3) {
-      auto handle = read_source_handle();
-      if (!handle) {
-        return std::unexpected(std::move(handle.error()));
-      }
-      edge.source_handle = std::move(*handle);
+      QEL_ASSIGN_OR_RETURN(auto handle, read_source_handle());
+      edge.source_handle = std::move(handle);
       return {};
     }
-    auto text = read_text();
-    if (!text) {
-      return std::unexpected(std::move(text.error()));
-    }
+    QEL_ASSIGN_OR_RETURN(auto text, read_text());
     SharedString* const texts[] = {&edge.id, &edge.source_id, &edge.target_id};
-    *texts[which] = std::move(*text);
+    *texts[which] = std::move(text);
     return {};
   }
 
   Read<DecisionEdge> read_edge() {
-    auto kind = cursor_.peek_kind();
-    if (!kind) {
-      return std::unexpected(std::move(kind.error()));
-    }
+    QEL_ASSIGN_OR_RETURN(auto kind, cursor_.peek_kind());
     DecisionEdge edge;
     constexpr std::string_view names[] = {"id", "sourceId", "targetId"};
-    if (*kind == JsonKind::Object) {
-      if (auto entered = cursor_.enter_object(); !entered) {
-        return std::unexpected(std::move(entered.error()));
-      }
+    if (kind == JsonKind::Object) {
+      QEL_TRY(cursor_.enter_object());
       bool seen[4] = {false, false, false, false};
       for (;;) {
-        auto key = cursor_.next_key();
+        QEL_ASSIGN_OR_RETURN(auto key, cursor_.next_key());
         if (!key) {
-          return std::unexpected(std::move(key.error()));
-        }
-        if (!*key) {
           break;
         }
         std::size_t which = 0;
-        while (which < 3 && names[which] != **key) {
+        while (which < 3 && names[which] != *key) {
           ++which;
         }
-        if (which == 3 && **key != "sourceHandle") {
-          if (auto skipped = cursor_.skip_value(); !skipped) {
-            return std::unexpected(std::move(skipped.error()));
-          }
+        if (which == 3 && *key != "sourceHandle") {
+          QEL_TRY(cursor_.skip_value());
           continue;
         }
         if (seen[which]) {
           return duplicate(which == 3 ? std::string_view("sourceHandle") : names[which]);
         }
         seen[which] = true;
-        if (auto field = read_edge_field(edge, which); !field) {
-          return std::unexpected(std::move(field.error()));
-        }
+        QEL_TRY(read_edge_field(edge, which));
       }
       for (std::size_t which = 0; which < 3; ++which) {
         if (!seen[which]) {
@@ -312,26 +233,17 @@ class DocumentTextReader {
       }
       return edge;
     }
-    if (*kind == JsonKind::Array) {
+    if (kind == JsonKind::Array) {
       constexpr std::string_view expectation = "struct DecisionEdge with 4 elements";
-      if (auto entered = cursor_.enter_array(); !entered) {
-        return std::unexpected(std::move(entered.error()));
-      }
+      QEL_TRY(cursor_.enter_array());
       for (std::size_t index = 0; index < 4; ++index) {
-        auto more = cursor_.next_element();
+        QEL_ASSIGN_OR_RETURN(auto more, cursor_.next_element());
         if (!more) {
-          return std::unexpected(std::move(more.error()));
-        }
-        if (!*more) {
           return too_short(index, expectation);
         }
-        if (auto field = read_edge_field(edge, index); !field) {
-          return std::unexpected(std::move(field.error()));
-        }
+        QEL_TRY(read_edge_field(edge, index));
       }
-      if (auto left = cursor_.leave_array(); !left) {
-        return std::unexpected(std::move(left.error()));
-      }
+      QEL_TRY(cursor_.leave_array());
       return edge;
     }
     return fail(cursor_.refuse_value("struct DecisionEdge"));
@@ -344,11 +256,8 @@ class DocumentTextReader {
 
 DecisionContentRead read_decision_content_json(std::string_view text) {
   DocumentTextReader reader(text);
-  auto content = reader.read_document();
-  if (!content) {
-    return std::unexpected(std::move(content.error()));
-  }
-  return std::make_shared<const DecisionContent>(std::move(*content));
+  QEL_ASSIGN_OR_RETURN(auto content, reader.read_document());
+  return std::make_shared<const DecisionContent>(std::move(content));
 }
 
 DecisionContentRead read_decision_content_json(std::span<const std::byte> bytes) {

@@ -7,6 +7,7 @@
 #include "core/types/decision/untyped_value.h"
 #include "core/types/json/json_data_errors.h"
 #include "core/types/limits.h"
+#include "core/types/support/expected.h"
 
 namespace qel::types {
 
@@ -39,11 +40,8 @@ Read<std::optional<SharedString>> take_source_handle(JsonValue& value) {
   if (value.is_null()) {
     return std::optional<SharedString>();
   }
-  auto text = take_text(value);
-  if (!text) {
-    return std::unexpected(std::move(text.error()));
-  }
-  return std::optional<SharedString>(std::move(*text));
+  QEL_ASSIGN_OR_RETURN(auto text, take_text(value));
+  return std::optional<SharedString>(std::move(text));
 }
 
 Read<DecisionNode> read_node(JsonValue& value) {
@@ -58,12 +56,9 @@ Read<DecisionNode> read_node(JsonValue& value) {
   for (JsonMember& member : std::move(*object).release()) {
     if (member.key == "id" || member.key == "name") {
       const bool id = member.key == "id";
-      auto text = take_text(member.value);
-      if (!text) {
-        return std::unexpected(std::move(text.error()));
-      }
+      QEL_ASSIGN_OR_RETURN(auto text, take_text(member.value));
       (id ? seen_id : seen_name) = true;
-      (id ? node.id : node.name) = std::move(*text);
+      (id ? node.id : node.name) = std::move(text);
       continue;
     }
     auto untyped = untyped_from_json(std::move(member.value), node_member_budget);
@@ -94,23 +89,17 @@ Read<DecisionEdge> read_edge(JsonValue& value) {
     bool seen[3] = {false, false, false};
     for (JsonMember& member : std::move(*object).release()) {
       if (member.key == "sourceHandle") {
-        auto handle = take_source_handle(member.value);
-        if (!handle) {
-          return std::unexpected(std::move(handle.error()));
-        }
-        edge.source_handle = std::move(*handle);
+        QEL_ASSIGN_OR_RETURN(auto handle, take_source_handle(member.value));
+        edge.source_handle = std::move(handle);
         continue;
       }
       for (std::size_t which = 0; which < 3; ++which) {
         if (member.key != names[which]) {
           continue;
         }
-        auto text = take_text(member.value);
-        if (!text) {
-          return std::unexpected(std::move(text.error()));
-        }
+        QEL_ASSIGN_OR_RETURN(auto text, take_text(member.value));
         seen[which] = true;
-        *texts[which] = std::move(*text);
+        *texts[which] = std::move(text);
       }
     }
     for (std::size_t which = 0; which < 3; ++which) {
@@ -127,17 +116,11 @@ Read<DecisionEdge> read_edge(JsonValue& value) {
       }
       JsonValue& element = (*elements)[index];
       if (index == 3) {
-        auto handle = take_source_handle(element);
-        if (!handle) {
-          return std::unexpected(std::move(handle.error()));
-        }
-        edge.source_handle = std::move(*handle);
+        QEL_ASSIGN_OR_RETURN(auto handle, take_source_handle(element));
+        edge.source_handle = std::move(handle);
       } else {
-        auto text = take_text(element);
-        if (!text) {
-          return std::unexpected(std::move(text.error()));
-        }
-        *texts[index] = std::move(*text);
+        QEL_ASSIGN_OR_RETURN(auto text, take_text(element));
+        *texts[index] = std::move(text);
       }
     }
     if (elements->size() > 4) {
@@ -158,30 +141,21 @@ Read<std::vector<std::shared_ptr<const T>>> read_list(JsonValue& value, ReadOne 
   std::vector<std::shared_ptr<const T>> list;
   list.reserve(elements->size());
   for (JsonValue& element : *elements) {
-    auto record = read_one(element);
-    if (!record) {
-      return std::unexpected(std::move(record.error()));
-    }
-    list.push_back(std::make_shared<const T>(std::move(*record)));
+    QEL_ASSIGN_OR_RETURN(auto record, read_one(element));
+    list.push_back(std::make_shared<const T>(std::move(record)));
   }
   return list;
 }
 
 Read<void> read_nodes(JsonValue& value, DecisionContent& content) {
-  auto nodes = read_list<DecisionNode>(value, read_node);
-  if (!nodes) {
-    return std::unexpected(std::move(nodes.error()));
-  }
-  content.nodes = std::move(*nodes);
+  QEL_ASSIGN_OR_RETURN(auto nodes, read_list<DecisionNode>(value, read_node));
+  content.nodes = std::move(nodes);
   return {};
 }
 
 Read<void> read_edges(JsonValue& value, DecisionContent& content) {
-  auto edges = read_list<DecisionEdge>(value, read_edge);
-  if (!edges) {
-    return std::unexpected(std::move(edges.error()));
-  }
-  content.edges = std::move(*edges);
+  QEL_ASSIGN_OR_RETURN(auto edges, read_list<DecisionEdge>(value, read_edge));
+  content.edges = std::move(edges);
   return {};
 }
 
@@ -193,14 +167,10 @@ Read<DecisionContent> read_document(JsonValue& value) {
     for (JsonMember& member : std::move(*object).release()) {
       if (member.key == "nodes") {
         seen_nodes = true;
-        if (auto read = read_nodes(member.value, content); !read) {
-          return std::unexpected(std::move(read.error()));
-        }
+        QEL_TRY(read_nodes(member.value, content));
       } else if (member.key == "edges") {
         seen_edges = true;
-        if (auto read = read_edges(member.value, content); !read) {
-          return std::unexpected(std::move(read.error()));
-        }
+        QEL_TRY(read_edges(member.value, content));
       }
     }
     if (!seen_nodes) {
@@ -216,15 +186,11 @@ Read<DecisionContent> read_document(JsonValue& value) {
     if (elements->empty()) {
       return fail(json_invalid_length_message(0, expectation));
     }
-    if (auto read = read_nodes((*elements)[0], content); !read) {
-      return std::unexpected(std::move(read.error()));
-    }
+    QEL_TRY(read_nodes((*elements)[0], content));
     if (elements->size() < 2) {
       return fail(json_invalid_length_message(1, expectation));
     }
-    if (auto read = read_edges((*elements)[1], content); !read) {
-      return std::unexpected(std::move(read.error()));
-    }
+    QEL_TRY(read_edges((*elements)[1], content));
     if (elements->size() > 2) {
       return fail(json_invalid_length_message(elements->size(), "fewer elements in array"));
     }
@@ -237,11 +203,8 @@ Read<DecisionContent> read_document(JsonValue& value) {
 
 DecisionContentRead read_decision_content_value(JsonValue&& value) {
   JsonValue document = std::move(value);
-  auto content = read_document(document);
-  if (!content) {
-    return std::unexpected(std::move(content.error()));
-  }
-  return std::make_shared<const DecisionContent>(std::move(*content));
+  QEL_ASSIGN_OR_RETURN(auto content, read_document(document));
+  return std::make_shared<const DecisionContent>(std::move(content));
 }
 
 }  // namespace qel::types

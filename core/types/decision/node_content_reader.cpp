@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "core/types/decision/content_fields.h"
+#include "core/types/support/expected.h"
 
 namespace qel::types {
 
@@ -99,11 +100,8 @@ ContentRead<DecisionNodeKind> read_decision_node_kind(std::vector<UntypedMember>
     if (tag) {
       return duplicate_field("type");
     }
-    auto read = read_kind_tag(member.value);
-    if (!read) {
-      return std::unexpected(std::move(read.error()));
-    }
-    tag = *read;
+    QEL_ASSIGN_OR_RETURN(auto read, read_kind_tag(member.value));
+    tag = read;
   }
   if (!tag) {
     return missing_field("type");
@@ -116,11 +114,8 @@ ContentRead<DecisionNodeKind> read_decision_node_kind(std::vector<UntypedMember>
     if (kind) {
       return duplicate_field("content");
     }
-    auto read = read_content_of_kind(*tag, &member->value);
-    if (!read) {
-      return read;
-    }
-    kind = std::move(*read);
+    QEL_ASSIGN_OR_RETURN(auto read, read_content_of_kind(*tag, &member->value));
+    kind = std::move(read);
   }
   if (kind) {
     return std::move(*kind);

@@ -34,6 +34,7 @@
 #include "core/types/decision/node_content.h"
 #include "core/types/decision/untyped_value.h"
 #include "core/types/json/json_writer.h"
+#include "core/types/support/expected.h"
 
 namespace qel::types {
 
@@ -75,11 +76,8 @@ bool for_each_field(Visit&& visit) {
 template <class Record, class F>
 ContentRead<void> read_field(const F& field, Record& record, UntypedValue& value) {
   (void)field;
-  auto read = F::codec::read(value);
-  if (!read) {
-    return std::unexpected(std::move(read.error()));
-  }
-  record.*F::member = std::move(*read);
+  QEL_ASSIGN_OR_RETURN(auto read, F::codec::read(value));
+  record.*F::member = std::move(read);
   return {};
 }
 
@@ -135,11 +133,8 @@ ContentRead<Record> read_record_members(UntypedValue::Members& members) {
     return std::unexpected(std::move(complete.error()));
   }
   if constexpr (Description::flattens_transform) {
-    auto attributes = read_record_members<TransformAttributes>(set_aside);
-    if (!attributes) {
-      return std::unexpected(std::move(attributes.error()));
-    }
-    record.transform_attributes = std::move(*attributes);
+    QEL_ASSIGN_OR_RETURN(auto attributes, read_record_members<TransformAttributes>(set_aside));
+    record.transform_attributes = std::move(attributes);
   }
   return record;
 }

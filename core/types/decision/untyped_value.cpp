@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/types/json/json_data_errors.h"
+#include "core/types/support/expected.h"
 
 namespace qel::types {
 
@@ -61,11 +62,9 @@ std::expected<UntypedValue, std::string> untyped_from_json(JsonValue&& value,
     UntypedValue::Elements taken;
     taken.reserve(elements->size());
     for (JsonValue& element : *elements) {
-      auto converted = untyped_from_json(std::move(element), nesting_budget - 1);
-      if (!converted) {
-        return converted;
-      }
-      taken.push_back(std::move(*converted));
+      QEL_ASSIGN_OR_RETURN(auto converted,
+                           untyped_from_json(std::move(element), nesting_budget - 1));
+      taken.push_back(std::move(converted));
     }
     return UntypedValue(std::move(taken));
   }
@@ -77,11 +76,9 @@ std::expected<UntypedValue, std::string> untyped_from_json(JsonValue&& value,
     UntypedValue::Members taken;
     taken.reserve(members.size());
     for (JsonMember& member : members) {
-      auto converted = untyped_from_json(std::move(member.value), nesting_budget - 1);
-      if (!converted) {
-        return converted;
-      }
-      taken.push_back(UntypedMember{std::move(member.key), std::move(*converted)});
+      QEL_ASSIGN_OR_RETURN(auto converted,
+                           untyped_from_json(std::move(member.value), nesting_budget - 1));
+      taken.push_back(UntypedMember{std::move(member.key), std::move(converted)});
     }
     return UntypedValue(std::move(taken));
   }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/types/json/json_data_errors.h"
+#include "core/types/support/expected.h"
 
 namespace qel::types {
 
@@ -78,22 +79,13 @@ std::expected<JsonKind, JsonReadError> JsonCursor::peek_kind() {
   }
 }
 
-std::expected<void, JsonReadError> JsonCursor::enter_array() {
-  reader_.skip_whitespace();
-  if (reader_.cursor_ == reader_.end_ || *reader_.cursor_ != '[') {
-    return fail_here("expected value");
-  }
-  if (!reader_.enter_container()) {
-    return fail_here("recursion limit exceeded");
-  }
-  ++reader_.cursor_;
-  first_.push_back(true);
-  return {};
-}
+std::expected<void, JsonReadError> JsonCursor::enter_array() { return enter_container('['); }
 
-std::expected<void, JsonReadError> JsonCursor::enter_object() {
+std::expected<void, JsonReadError> JsonCursor::enter_object() { return enter_container('{'); }
+
+std::expected<void, JsonReadError> JsonCursor::enter_container(char opening) {
   reader_.skip_whitespace();
-  if (reader_.cursor_ == reader_.end_ || *reader_.cursor_ != '{') {
+  if (reader_.cursor_ == reader_.end_ || *reader_.cursor_ != opening) {
     return fail_here("expected value");
   }
   if (!reader_.enter_container()) {
@@ -227,10 +219,7 @@ std::expected<JsonValue, JsonReadError> JsonCursor::read_json_value() {
 
 std::expected<void, JsonReadError> JsonCursor::skip_value() {
   SkipBuilder builder;
-  auto skipped = reader_.read_value(builder);
-  if (!skipped) {
-    return std::unexpected(std::move(skipped.error()));
-  }
+  QEL_TRY(reader_.read_value(builder));
   return {};
 }
 

@@ -83,6 +83,8 @@ class JsonCursor {
   std::unexpected<JsonReadError> fail_here(std::string_view message) const {
     return std::unexpected(error_at(offset(), message));
   }
+  // Steps into the container that `opening` begins ('[' or '{'), within the nesting limit.
+  std::expected<void, JsonReadError> enter_container(char opening);
   void close_container();
 
   JsonReader reader_;

@@ -1,5 +1,6 @@
 #include "core/types/rcvalue/rcvalue_conversion.h"
 
+#include "core/types/support/expected.h"
 #include "core/types/support/stack_growth.h"
 
 namespace qel::types {
@@ -20,11 +21,8 @@ std::expected<RcValue, JsonConversionError> rc_value_from_variable(const Variabl
         RcArray converted;
         converted.reserve(elements->size());
         for (const Variable& element : *elements) {
-          std::expected<RcValue, JsonConversionError> inner = rc_value_from_variable(element);
-          if (!inner) {
-            return inner;
-          }
-          converted.push_back(std::move(*inner));
+          QEL_ASSIGN_OR_RETURN(RcValue inner, rc_value_from_variable(element));
+          converted.push_back(std::move(inner));
         }
         return RcValue(std::move(converted));
       });
@@ -33,11 +31,8 @@ std::expected<RcValue, JsonConversionError> rc_value_from_variable(const Variabl
         auto members = (*value.as_object())->read();
         RcObject converted(members->size());
         for (const auto& [key, member] : *members) {
-          std::expected<RcValue, JsonConversionError> inner = rc_value_from_variable(member);
-          if (!inner) {
-            return inner;
-          }
-          converted.insert(key, std::move(*inner));
+          QEL_ASSIGN_OR_RETURN(RcValue inner, rc_value_from_variable(member));
+          converted.insert(key, std::move(inner));
         }
         return RcValue(std::move(converted));
       });
@@ -67,11 +62,8 @@ std::expected<RcValue, JsonConversionError> rc_value_from_json_ref(const JsonVal
         RcArray converted;
         converted.reserve(value.as_array()->size());
         for (const JsonValue& element : *value.as_array()) {
-          std::expected<RcValue, JsonConversionError> inner = rc_value_from_json_ref(element);
-          if (!inner) {
-            return inner;
-          }
-          converted.push_back(std::move(*inner));
+          QEL_ASSIGN_OR_RETURN(RcValue inner, rc_value_from_json_ref(element));
+          converted.push_back(std::move(inner));
         }
         return RcValue(std::move(converted));
       });
@@ -79,11 +71,8 @@ std::expected<RcValue, JsonConversionError> rc_value_from_json_ref(const JsonVal
       return with_stack_growth([&]() -> std::expected<RcValue, JsonConversionError> {
         RcObject converted(value.as_object()->size());
         for (const JsonMember& member : *value.as_object()) {
-          std::expected<RcValue, JsonConversionError> inner = rc_value_from_json_ref(member.value);
-          if (!inner) {
-            return inner;
-          }
-          converted.insert(shared_text(member.key), std::move(*inner));
+          QEL_ASSIGN_OR_RETURN(RcValue inner, rc_value_from_json_ref(member.value));
+          converted.insert(shared_text(member.key), std::move(inner));
         }
         return RcValue(std::move(converted));
       });

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/types/rcvalue/rcvalue_conversion.h"
+#include "core/types/support/expected.h"
 #include "core/types/support/stack_growth.h"
 
 namespace qel::types {
@@ -37,10 +38,7 @@ class Serializer {
     discover(root);
     count_occurrences(root);
     name_shared_values();
-    std::expected<RcValue, JsonConversionError> written = write(root);
-    if (!written) {
-      return std::unexpected(std::move(written.error()));
-    }
+    QEL_ASSIGN_OR_RETURN(RcValue written, write(root));
     RcObject form(2);
     if (!shared_values_.empty()) {
       RcArray refs;
@@ -50,7 +48,7 @@ class Serializer {
       }
       form.insert(shared_text("$refs"), RcValue(std::move(refs)));
     }
-    form.insert(shared_text("$root"), std::move(*written));
+    form.insert(shared_text("$root"), std::move(written));
     return RcValue(std::move(form));
   }
 
@@ -241,11 +239,8 @@ class Serializer {
       RcArray written;
       written.reserve(elements->size());
       for (const Variable& element : *elements) {
-        std::expected<RcValue, JsonConversionError> inner = write(element);
-        if (!inner) {
-          return inner;
-        }
-        written.push_back(std::move(*inner));
+        QEL_ASSIGN_OR_RETURN(RcValue inner, write(element));
+        written.push_back(std::move(inner));
       }
       return RcValue(std::move(written));
     }
@@ -253,11 +248,8 @@ class Serializer {
     RcObject written(members->size());
     for (const auto& [key, member] : *members) {
       SharedTextPtr written_key = written_text(key);
-      std::expected<RcValue, JsonConversionError> inner = write(member);
-      if (!inner) {
-        return inner;
-      }
-      written.insert(std::move(written_key), std::move(*inner));
+      QEL_ASSIGN_OR_RETURN(RcValue inner, write(member));
+      written.insert(std::move(written_key), std::move(inner));
     }
     return RcValue(std::move(written));
   }

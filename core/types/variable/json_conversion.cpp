@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/types/support/expected.h"
 #include "core/types/support/stack_growth.h"
 
 namespace qel::types {
@@ -34,11 +35,8 @@ std::expected<Variable, JsonConversionError> convert(const JsonValue& value) {
         VariableArray converted;
         converted.reserve(elements.size());
         for (const JsonValue& element : elements) {
-          std::expected<Variable, JsonConversionError> inner = convert(element);
-          if (!inner) {
-            return inner;
-          }
-          converted.push_back(std::move(*inner));
+          QEL_ASSIGN_OR_RETURN(Variable inner, convert(element));
+          converted.push_back(std::move(inner));
         }
         return variable_from_array(std::move(converted));
       });
@@ -47,11 +45,8 @@ std::expected<Variable, JsonConversionError> convert(const JsonValue& value) {
         const JsonObject& members = *value.as_object();
         VariableMap converted(members.size());
         for (const JsonMember& member : members) {
-          std::expected<Variable, JsonConversionError> inner = convert(member.value);
-          if (!inner) {
-            return inner;
-          }
-          converted.insert(shared_text(member.key), std::move(*inner));
+          QEL_ASSIGN_OR_RETURN(Variable inner, convert(member.value));
+          converted.insert(shared_text(member.key), std::move(inner));
         }
         return variable_from_map(std::move(converted));
       });
@@ -82,9 +77,8 @@ class GraphConversion {
     VariableArray converted;
     converted.reserve(array.elements.size());
     for (const JsonGraph::Index element : array.elements) {
-      std::expected<Variable, JsonConversionError> inner = convert(element);
-      if (!inner) return inner;
-      converted.push_back(std::move(*inner));
+      QEL_ASSIGN_OR_RETURN(Variable inner, convert(element));
+      converted.push_back(std::move(inner));
     }
     return variable_from_array(std::move(converted));
   }
@@ -92,9 +86,8 @@ class GraphConversion {
   std::expected<Variable, JsonConversionError> convert_object(const JsonGraph::Object& object) {
     VariableMap converted(object.members.size());
     for (const JsonGraph::Member& member : object.members) {
-      std::expected<Variable, JsonConversionError> inner = convert(member.value);
-      if (!inner) return inner;
-      converted.insert(shared_text(member.key), std::move(*inner));
+      QEL_ASSIGN_OR_RETURN(Variable inner, convert(member.value));
+      converted.insert(shared_text(member.key), std::move(inner));
     }
     return variable_from_map(std::move(converted));
   }

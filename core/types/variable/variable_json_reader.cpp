@@ -4,6 +4,8 @@
 #include <iterator>
 #include <utility>
 
+#include "core/types/support/expected.h"
+
 namespace qel::types {
 namespace {
 
@@ -125,11 +127,8 @@ std::expected<Variable, JsonConversionError> script_log_to_variable(
   VariableArray entries;
   entries.reserve(log.size());
   for (const JsonValue& entry : log) {
-    std::expected<Variable, JsonConversionError> converted = variable_from_json_ref(entry);
-    if (!converted) {
-      return std::unexpected(converted.error());
-    }
-    entries.push_back(std::move(*converted));
+    QEL_ASSIGN_OR_RETURN(Variable converted, variable_from_json_ref(entry));
+    entries.push_back(std::move(converted));
   }
   VariableMap trace(1);
   trace.insert(shared_text("log"), variable_from_array(std::move(entries)));

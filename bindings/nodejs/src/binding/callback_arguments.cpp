@@ -2,15 +2,14 @@
 
 #include <string>
 
+#include "core/types/support/expected.h"
+
 namespace qel::bindings {
 
 std::expected<void, ErrorValue> require_new_target(napi_env env, napi_callback_info info,
                                                    std::string_view class_name) {
   napi_value new_target = nullptr;
-  if (auto read = check(napi_get_new_target(env, info, &new_target), "Failed to read new.target");
-      !read) {
-    return read;
-  }
+  QEL_TRY(check(napi_get_new_target(env, info, &new_target), "Failed to read new.target"));
   if (new_target != nullptr) return {};
   std::string message = "Class constructor ";
   message.append(class_name);

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "bindings/nodejs/src/binding/error_value.h"
+#include "core/types/support/expected.h"
 
 namespace qel::bindings {
 
@@ -26,12 +27,9 @@ std::expected<CallbackArguments<N>, ErrorValue> callback_arguments(napi_env env,
                                                                    napi_callback_info info) {
   CallbackArguments<N> arguments;
   std::size_t count = N;
-  if (auto read = check(napi_get_cb_info(env, info, &count, arguments.values.data(),
-                                         &arguments.self, nullptr),
-                        "Failed to read the arguments");
-      !read) {
-    return std::unexpected(std::move(read.error()));
-  }
+  QEL_TRY(
+      check(napi_get_cb_info(env, info, &count, arguments.values.data(), &arguments.self, nullptr),
+            "Failed to read the arguments"));
   return arguments;
 }
 

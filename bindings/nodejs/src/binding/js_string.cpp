@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/types/support/expected.h"
+
 namespace qel::bindings {
 namespace {
 
@@ -28,17 +30,11 @@ std::size_t lone_surrogate_index(const std::u16string& units) {
 
 std::expected<std::u16string, ErrorValue> string_units(napi_env env, napi_value string) {
   std::size_t length = 0;
-  if (auto sized = check(napi_get_value_string_utf16(env, string, nullptr, 0, &length),
-                         "Failed to read a string");
-      !sized) {
-    return std::unexpected(std::move(sized.error()));
-  }
+  QEL_TRY(check(napi_get_value_string_utf16(env, string, nullptr, 0, &length),
+                "Failed to read a string"));
   std::u16string units(length, u'\0');
-  if (auto read = check(napi_get_value_string_utf16(env, string, units.data(), length + 1, &length),
-                        "Failed to read a string");
-      !read) {
-    return std::unexpected(std::move(read.error()));
-  }
+  QEL_TRY(check(napi_get_value_string_utf16(env, string, units.data(), length + 1, &length),
+                "Failed to read a string"));
   units.resize(length);
   return units;
 }
@@ -71,37 +67,26 @@ std::expected<std::string, ErrorValue> string_text(napi_env env, napi_value stri
   // asks for the length only when the text did not fit.
   std::array<char, 256> buffer;
   std::size_t length = 0;
-  if (auto read =
-          check(napi_get_value_string_utf8(env, string, buffer.data(), buffer.size(), &length),
-                "Failed to read a string");
-      !read) {
-    return std::unexpected(std::move(read.error()));
-  }
+  QEL_TRY(check(napi_get_value_string_utf8(env, string, buffer.data(), buffer.size(), &length),
+                "Failed to read a string"));
   std::string text;
   // A text cut short ends at a character boundary, at most three bytes (a partial character) and
   // the NUL before the buffer's end; anything shorter than that fitted whole.
   if (length + 4 < buffer.size()) {
     text.assign(buffer.data(), length);
   } else {
-    if (auto sized = check(napi_get_value_string_utf8(env, string, nullptr, 0, &length),
-                           "Failed to read a string");
-        !sized) {
-      return std::unexpected(std::move(sized.error()));
-    }
+    QEL_TRY(check(napi_get_value_string_utf8(env, string, nullptr, 0, &length),
+                  "Failed to read a string"));
     text.assign(length, '\0');
     // The buffer's size includes the terminating NUL, which lands on std::string's own.
-    if (auto read = check(napi_get_value_string_utf8(env, string, text.data(), length + 1, &length),
-                          "Failed to read a string");
-        !read) {
-      return std::unexpected(std::move(read.error()));
-    }
+    QEL_TRY(check(napi_get_value_string_utf8(env, string, text.data(), length + 1, &length),
+                  "Failed to read a string"));
     text.resize(length);
   }
   if (text.find(replacement_character) == std::string::npos) return text;
   // Either a real U+FFFD or a replaced lone surrogate: only the UTF-16 form tells them apart.
-  auto units = string_units(env, string);
-  if (!units) return std::unexpected(std::move(units.error()));
-  if (const std::size_t index = lone_surrogate_index(*units); index != std::u16string::npos) {
+  QEL_ASSIGN_OR_RETURN(auto units, string_units(env, string));
+  if (const std::size_t index = lone_surrogate_index(units); index != std::u16string::npos) {
     return std::unexpected(
         status_error(napi_invalid_arg,
                      "String holds a lone UTF-16 surrogate at index " + std::to_string(index)));
@@ -111,9 +96,7 @@ std::expected<std::string, ErrorValue> string_text(napi_env env, napi_value stri
 
 std::expected<std::string, ErrorValue> read_string_argument(napi_env env, napi_value value) {
   napi_valuetype type = napi_undefined;
-  if (auto typed = check(napi_typeof(env, value, &type), "Failed to read an argument"); !typed) {
-    return std::unexpected(std::move(typed.error()));
-  }
+  QEL_TRY(check(napi_typeof(env, value, &type), "Failed to read an argument"));
   if (type != napi_string) {
     std::string message = "Expected a string, received ";
     message.append(value_kind_name(env, value));

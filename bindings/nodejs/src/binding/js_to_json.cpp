@@ -92,9 +92,7 @@ class GraphFromJs {
 
   std::expected<JsonGraph, ErrorValue> run(napi_value value) {
     napi_valuetype type = napi_undefined;
-    if (Step typed = check(napi_typeof(env_, value, &type), "Failed to read a value"); !typed) {
-      return std::unexpected(std::move(typed.error()));
-    }
+    QEL_TRY(check(napi_typeof(env_, value, &type), "Failed to read a value"));
     if (type == napi_object) {
       QEL_ASSIGN_OR_RETURN(builtins_, builtins_of(env_));
       root_ = value;
@@ -108,9 +106,7 @@ class GraphFromJs {
  private:
   Converted convert(napi_value value) {
     napi_valuetype type = napi_undefined;
-    if (Step typed = check(napi_typeof(env_, value, &type), "Failed to read a value"); !typed) {
-      return std::unexpected(std::move(typed.error()));
-    }
+    QEL_TRY(check(napi_typeof(env_, value, &type), "Failed to read a value"));
     return convert(value, type);
   }
 
@@ -120,9 +116,8 @@ class GraphFromJs {
       case napi_boolean: return convert_boolean(value);
       case napi_number: return convert_number(value);
       case napi_string: {
-        auto text = string_text(env_, value);
-        if (!text) return std::unexpected(std::move(text.error()));
-        return add(JsonValue(std::move(*text)));
+        QEL_ASSIGN_OR_RETURN(auto text, string_text(env_, value));
+        return add(JsonValue(std::move(text)));
       }
       case napi_object: return convert_container(value);
       case napi_undefined:
@@ -148,25 +143,19 @@ class GraphFromJs {
   }
 
   Converted add(JsonValue scalar) {
-    if (Step counted = count_value(); !counted) return std::unexpected(std::move(counted.error()));
+    QEL_TRY(count_value());
     return Placed{graph_.add_scalar(std::move(scalar)), 0};
   }
 
   Converted convert_boolean(napi_value value) {
     bool flag = false;
-    if (Step read = check(napi_get_value_bool(env_, value, &flag), "Failed to read a boolean");
-        !read) {
-      return std::unexpected(std::move(read.error()));
-    }
+    QEL_TRY(check(napi_get_value_bool(env_, value, &flag), "Failed to read a boolean"));
     return add(JsonValue(flag));
   }
 
   Converted convert_number(napi_value value) {
     double number = 0;
-    if (Step read = check(napi_get_value_double(env_, value, &number), "Failed to read a number");
-        !read) {
-      return std::unexpected(std::move(read.error()));
-    }
+    QEL_TRY(check(napi_get_value_double(env_, value, &number), "Failed to read a number"));
     if (rules_ == Rules::Document) {
       auto json = document_number_from_double(number);
       return add(json ? JsonValue(std::move(*json)) : JsonValue());
@@ -179,18 +168,17 @@ class GraphFromJs {
   Converted convert_container(napi_value container) {
     // The depth limit keeps the native stack shallow; it is checked before anything else, as
     // the same value read as a tree would meet it.
-    if (Step deep = check_depth(depth_); !deep) return std::unexpected(std::move(deep.error()));
-    if (Step counted = count_value(); !counted) return std::unexpected(std::move(counted.error()));
-    auto meeting = meet(container);
-    if (!meeting) return std::unexpected(std::move(meeting.error()));
-    if (meeting->met) return share(*meeting->met);
+    QEL_TRY(check_depth(depth_));
+    QEL_TRY(count_value());
+    QEL_ASSIGN_OR_RETURN(auto meeting, meet(container));
+    if (meeting.met) return share(*meeting.met);
     const Index at = graph_.add_container();
     // The root has no number: it is never shared.
     const std::size_t number = met_.size();
     if (depth_ > 0) met_.push_back(MetContainer{at, in_progress});
     ++depth_;
     const HandleScope scope(env_);
-    auto height = meeting->is_array ? fill_array(container, at) : fill_object(container, at);
+    auto height = meeting.is_array ? fill_array(container, at) : fill_object(container, at);
     --depth_;
     if (!height) return std::unexpected(std::move(height.error()));
     if (depth_ > 0) met_[number].height = *height;
@@ -251,9 +239,7 @@ class GraphFromJs {
       return std::unexpected(
           status_error(napi_invalid_arg, "Value contains itself (a cyclic object or array)"));
     }
-    if (Step deep = check_depth(depth_ + met.height - 1); !deep) {
-      return std::unexpected(std::move(deep.error()));
-    }
+    QEL_TRY(check_depth(depth_ + met.height - 1));
     return Placed{met.at, met.height};
   }
 
@@ -369,23 +355,19 @@ std::expected<types::JsonValue, ErrorValue> json_tree(const types::JsonGraph& gr
 }
 
 std::expected<types::JsonValue, ErrorValue> js_to_json(napi_env env, napi_value value) {
-  auto graph = js_to_json_graph(env, value);
-  if (!graph) return std::unexpected(std::move(graph.error()));
-  return json_tree(*graph);
+  QEL_ASSIGN_OR_RETURN(auto graph, js_to_json_graph(env, value));
+  return json_tree(graph);
 }
 
 std::expected<types::JsonValue, ErrorValue> js_document_to_json(napi_env env, napi_value value) {
-  auto graph = GraphFromJs(env, Rules::Document).run(value);
-  if (!graph) return std::unexpected(std::move(graph.error()));
-  return json_tree(*graph);
+  QEL_ASSIGN_OR_RETURN(auto graph, GraphFromJs(env, Rules::Document).run(value));
+  return json_tree(graph);
 }
 
 std::expected<types::JsonGraph, ErrorValue> read_context_argument(napi_env env, napi_value value,
                                                                   ContextArgument presence) {
   napi_valuetype type = napi_undefined;
-  if (Step typed = check(napi_typeof(env, value, &type), "Failed to read an argument"); !typed) {
-    return std::unexpected(std::move(typed.error()));
-  }
+  QEL_TRY(check(napi_typeof(env, value, &type), "Failed to read an argument"));
   if (type == napi_undefined && presence == ContextArgument::Optional) return types::JsonGraph();
   return js_to_json_graph(env, value);
 }

@@ -65,17 +65,11 @@ std::expected<ModuleInstance*, ErrorValue> install_instance(napi_env env) {
   Step captured = capture_builtins(env, builtins);
   instance->keep_builtins(builtins);
   QEL_TRY(std::move(captured));
-  if (Step set = check(napi_set_instance_data(env, instance.get(), finalize_instance, nullptr),
-                       "Failed to set the module's instance data");
-      !set) {
-    return std::unexpected(std::move(set.error()));
-  }
+  QEL_TRY(check(napi_set_instance_data(env, instance.get(), finalize_instance, nullptr),
+                "Failed to set the module's instance data"));
   ModuleInstance* raw = instance.release();  // owned by the environment from here on
-  if (Step hooked = check(napi_add_env_cleanup_hook(env, release_environment, raw),
-                          "Failed to register the environment clean-up hook");
-      !hooked) {
-    return std::unexpected(std::move(hooked.error()));
-  }
+  QEL_TRY(check(napi_add_env_cleanup_hook(env, release_environment, raw),
+                "Failed to register the environment clean-up hook"));
   return raw;
 }
 
@@ -106,43 +100,28 @@ Step define_class(napi_env env, napi_value exports, ModuleInstance& instance,
   // fail there with a bare "Illegal invocation" instead of the module's unwrap error and code.
   napi_value js_class = nullptr;
   napi_value prototype = nullptr;
-  if (Step defined = check(napi_define_class(env, record.js_name.c_str(), NAPI_AUTO_LENGTH,
-                                             constructor, nullptr, 0, nullptr, &js_class),
-                           "Failed to define class " + record.registry_name);
-      !defined) {
-    return defined;
-  }
-  if (Step found = check(napi_get_named_property(env, js_class, "prototype", &prototype),
-                         "Failed to get the prototype of class " + record.registry_name);
-      !found) {
-    return found;
-  }
-  if (Step members = check(napi_define_properties(env, prototype, descriptors.size(),
-                                                  descriptors.data()),
-                           "Failed to define the members of class " + record.registry_name);
-      !members) {
-    return members;
-  }
+  QEL_TRY(check(napi_define_class(env, record.js_name.c_str(), NAPI_AUTO_LENGTH, constructor,
+                                  nullptr, 0, nullptr, &js_class),
+                "Failed to define class " + record.registry_name));
+  QEL_TRY(check(napi_get_named_property(env, js_class, "prototype", &prototype),
+                "Failed to get the prototype of class " + record.registry_name));
+  QEL_TRY(check(napi_define_properties(env, prototype, descriptors.size(), descriptors.data()),
+                "Failed to define the members of class " + record.registry_name));
   napi_ref reference = nullptr;
-  if (Step kept = check(napi_create_reference(env, js_class, 1, &reference),
-                        "Failed to keep the class constructor");
-      !kept) {
-    return kept;
-  }
+  QEL_TRY(check(napi_create_reference(env, js_class, 1, &reference),
+                "Failed to keep the class constructor"));
   instance.keep_constructor(record.registry_name, reference);
   return set_export(env, exports, record.js_name, js_class);
 }
 
 Step populate(napi_env env, napi_value exports, const ModuleRecords& records) {
-  auto instance = install_instance(env);
-  if (!instance) return std::unexpected(std::move(instance.error()));
+  QEL_ASSIGN_OR_RETURN(auto instance, install_instance(env));
   for (const FunctionRecord& function : records.functions()) {
-    auto created = function.create(env);
-    if (!created) return std::unexpected(std::move(created.error()));
-    if (Step set = set_export(env, exports, function.name, *created); !set) return set;
+    QEL_ASSIGN_OR_RETURN(auto created, function.create(env));
+    QEL_TRY(set_export(env, exports, function.name, created));
   }
   for (const ClassRecord& record : records.classes()) {
-    if (Step defined = define_class(env, exports, **instance, record); !defined) return defined;
+    QEL_TRY(define_class(env, exports, *instance, record));
   }
   return {};
 }
@@ -152,9 +131,7 @@ Step populate(napi_env env, napi_value exports, const ModuleRecords& records) {
 napi_value initialize_module(napi_env env, napi_value exports,
                              const ModuleRecords& records) noexcept {
   return guard_callback(env, [&]() -> std::expected<napi_value, ErrorValue> {
-    if (Step populated = populate(env, exports, records); !populated) {
-      return std::unexpected(std::move(populated.error()));
-    }
+    QEL_TRY(populate(env, exports, records));
     return exports;
   });
 }

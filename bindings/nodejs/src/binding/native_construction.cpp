@@ -5,6 +5,7 @@
 #include "bindings/nodejs/src/binding/callback_guard.h"
 #include "bindings/nodejs/src/binding/fixed_errors.h"
 #include "bindings/nodejs/src/binding/module_instance.h"
+#include "core/types/support/expected.h"
 
 namespace qel::bindings {
 namespace {
@@ -35,20 +36,15 @@ std::expected<napi_value, ErrorValue> new_native_instance(napi_env env,
     return std::unexpected(own_error(message));
   }
   napi_value constructor = nullptr;
-  if (auto checked = check(napi_get_reference_value(env, reference, &constructor),
-                           "Failed to get the class constructor");
-      !checked) {
-    return std::unexpected(std::move(checked.error()));
-  }
+  QEL_TRY(check(napi_get_reference_value(env, reference, &constructor),
+                "Failed to get the class constructor"));
   napi_value object = nullptr;
   napi_status status = napi_ok;
   {
     const NativeConstructionScope scope;
     status = napi_new_instance(env, constructor, 0, nullptr, &object);
   }
-  if (auto checked = check(status, "Failed to construct a class instance"); !checked) {
-    return std::unexpected(std::move(checked.error()));
-  }
+  QEL_TRY(check(status, "Failed to construct a class instance"));
   return object;
 }
 

@@ -11,6 +11,7 @@
 #include "bindings/nodejs/src/binding/fixed_errors.h"
 #include "bindings/nodejs/src/binding/json_to_js.h"
 #include "bindings/nodejs/src/binding/module_instance.h"
+#include "core/types/support/expected.h"
 
 namespace qel::bindings {
 namespace {
@@ -112,18 +113,12 @@ std::expected<std::shared_ptr<SettleChannel>, ErrorValue> SettleChannel::open(
   std::shared_ptr<SettleChannel> channel(new SettleChannel(deferred));
   napi_value resource_name = nullptr;
   constexpr std::string_view name = "qel:promise";
-  if (auto made = check(napi_create_string_utf8(env, name.data(), name.size(), &resource_name),
-                        "Failed to create the promise's resource name");
-      !made) {
-    return std::unexpected(std::move(made.error()));
-  }
-  if (auto made = check(
-          napi_create_threadsafe_function(env, nullptr, nullptr, resource_name, 0, 1, channel.get(),
-                                          finalize, channel.get(), settle, &channel->tsfn_),
-          "Failed to create the promise's thread-safe function");
-      !made) {
-    return std::unexpected(std::move(made.error()));
-  }
+  QEL_TRY(check(napi_create_string_utf8(env, name.data(), name.size(), &resource_name),
+                "Failed to create the promise's resource name"));
+  QEL_TRY(check(
+      napi_create_threadsafe_function(env, nullptr, nullptr, resource_name, 0, 1, channel.get(),
+                                      finalize, channel.get(), settle, &channel->tsfn_),
+      "Failed to create the promise's thread-safe function"));
   channel->js_side_ = channel;
   if (napi_add_env_cleanup_hook(env, close_at_teardown, channel.get()) == napi_ok) {
     channel->teardown_hook_pending_ = true;
@@ -173,11 +168,7 @@ std::expected<napi_value, ErrorValue> spawn_promise_task(napi_env env, PromiseBo
   if (runtime == nullptr) return std::unexpected(own_error("The module's runtime is not running"));
   napi_deferred deferred = nullptr;
   napi_value promise = nullptr;
-  if (auto made =
-          check(napi_create_promise(env, &deferred, &promise), "Failed to create a promise");
-      !made) {
-    return std::unexpected(std::move(made.error()));
-  }
+  QEL_TRY(check(napi_create_promise(env, &deferred, &promise), "Failed to create a promise"));
   auto channel = SettleChannel::open(env, deferred);
   if (!channel) {
     // The deferred must still be concluded, or it leaks. The promise is never returned, so it

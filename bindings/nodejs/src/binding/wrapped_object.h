@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "bindings/nodejs/src/binding/error_value.h"
+#include "core/types/support/expected.h"
 
 namespace qel::bindings {
 
@@ -54,17 +55,10 @@ class ExternalMemory {
 template <WrappedNative T>
 std::expected<void, ErrorValue> wrap_native(napi_env env, napi_value object,
                                             std::unique_ptr<T> native) {
-  if (auto checked =
-          check(napi_type_tag_object(env, object, &T::type_tag), "Failed to tag a class instance");
-      !checked) {
-    return checked;
-  }
+  QEL_TRY(check(napi_type_tag_object(env, object, &T::type_tag), "Failed to tag a class instance"));
   auto finalize = [](napi_env, void* data, void*) { delete static_cast<T*>(data); };
-  if (auto checked = check(napi_wrap(env, object, native.get(), finalize, nullptr, nullptr),
-                           "Failed to wrap a class instance");
-      !checked) {
-    return checked;
-  }
+  QEL_TRY(check(napi_wrap(env, object, native.get(), finalize, nullptr, nullptr),
+                "Failed to wrap a class instance"));
   native.release();  // owned by the JavaScript object from here on
   return {};
 }

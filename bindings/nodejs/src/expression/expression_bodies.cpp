@@ -5,6 +5,7 @@
 #include "core/expression/isolate/entry_points.h"
 #include "core/template/render_template.h"
 #include "core/types/limits.h"
+#include "core/types/support/expected.h"
 #include "core/types/variable/expansion.h"
 #include "core/types/variable/json_conversion.h"
 
@@ -49,25 +50,22 @@ BodyResult converted_result(types::Variable result) {
 }  // namespace
 
 BodyResult run_expression(std::string_view source, const types::JsonGraph& context) {
-  auto variable = context_variable(context);
-  if (!variable) return std::unexpected(std::move(variable.error()));
-  auto result = expression::evaluate_expression(source, std::move(*variable));
+  QEL_ASSIGN_OR_RETURN(auto variable, context_variable(context));
+  auto result = expression::evaluate_expression(source, std::move(variable));
   if (!result) return std::unexpected(isolate_failure(result.error()));
   return converted_result(std::move(*result));
 }
 
 BodyResult run_unary_expression(std::string_view source, const types::JsonGraph& context) {
-  auto variable = context_variable(context);
-  if (!variable) return std::unexpected(std::move(variable.error()));
-  auto result = expression::evaluate_unary_expression(source, std::move(*variable));
+  QEL_ASSIGN_OR_RETURN(auto variable, context_variable(context));
+  auto result = expression::evaluate_unary_expression(source, std::move(variable));
   if (!result) return std::unexpected(isolate_failure(result.error()));
   return types::JsonValue(*result);
 }
 
 BodyResult run_template(std::string_view source, const types::JsonGraph& context) {
-  auto variable = context_variable(context);
-  if (!variable) return std::unexpected(std::move(variable.error()));
-  auto result = templating::render_template(source, std::move(*variable));
+  QEL_ASSIGN_OR_RETURN(auto variable, context_variable(context));
+  auto result = templating::render_template(source, std::move(variable));
   if (!result) return std::unexpected(template_failure(result.error()));
   return converted_result(std::move(*result));
 }

@@ -13,6 +13,7 @@
 #include "bindings/nodejs/src/binding/json_to_js.h"
 #include "bindings/nodejs/src/binding/promise_task.h"
 #include "bindings/nodejs/src/expression/expression_bodies.h"
+#include "core/types/support/expected.h"
 
 namespace qel::bindings {
 namespace {
@@ -37,21 +38,17 @@ struct Arguments {
 // Both forms read and convert their arguments on the JavaScript thread, before anything else.
 std::expected<Arguments, ErrorValue> read_arguments(napi_env env, napi_callback_info info,
                                                     const ExpressionFunction& function) {
-  auto argv = callback_arguments<2>(env, info);
-  if (!argv) return std::unexpected(std::move(argv.error()));
-  auto source = read_string_argument(env, argv->values[0]);
-  if (!source) return std::unexpected(std::move(source.error()));
-  auto context = read_context_argument(env, argv->values[1], function.context);
-  if (!context) return std::unexpected(std::move(context.error()));
-  return Arguments{std::move(*source), std::move(*context)};
+  QEL_ASSIGN_OR_RETURN(auto argv, callback_arguments<2>(env, info));
+  QEL_ASSIGN_OR_RETURN(auto source, read_string_argument(env, argv.values[0]));
+  QEL_ASSIGN_OR_RETURN(auto context, read_context_argument(env, argv.values[1], function.context));
+  return Arguments{std::move(source), std::move(context)};
 }
 
 template <const ExpressionFunction& Function>
 napi_value sync_form(napi_env env, napi_callback_info info) {
   return guard_callback(env, [&]() -> Callback {
-    auto arguments = read_arguments(env, info, Function);
-    if (!arguments) return std::unexpected(std::move(arguments.error()));
-    BodyResult result = Function.run(arguments->source, arguments->context);
+    QEL_ASSIGN_OR_RETURN(auto arguments, read_arguments(env, info, Function));
+    BodyResult result = Function.run(arguments.source, arguments.context);
     if (!result) return std::unexpected(own_error(result.error().message));
     return json_to_js(env, *result);
   });

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/expression/vm/date/vm_date.h"
+#include "core/types/support/expected.h"
 
 namespace qel::expression {
 
@@ -41,15 +42,12 @@ ArgumentResult<std::optional<Payload>> optional_of_kind(Arguments arguments, std
 template <class Payload, class Read>
 ArgumentResult<Payload> required_of_kind(Arguments arguments, std::size_t index,
                                          const KindTexts& texts, Read read) {
-  ArgumentResult<std::optional<Payload>> value =
-      optional_of_kind<Payload>(arguments, index, texts, read);
+  QEL_ASSIGN_OR_RETURN(std::optional<Payload> value,
+                       optional_of_kind<Payload>(arguments, index, texts, read));
   if (!value) {
-    return std::unexpected(std::move(value.error()));
-  }
-  if (!*value) {
     return std::unexpected(argument_error(index, texts.missing));
   }
-  return std::move(**value);
+  return std::move(*value);
 }
 
 }  // namespace
@@ -82,14 +80,12 @@ ArgumentResult<std::optional<std::string_view>> optional_string_argument(Argumen
 }
 
 ArgumentResult<std::string_view> string_argument(Arguments arguments, std::size_t index) {
-  ArgumentResult<std::optional<std::string_view>> text = optional_string_argument(arguments, index);
+  QEL_ASSIGN_OR_RETURN(std::optional<std::string_view> text,
+                       optional_string_argument(arguments, index));
   if (!text) {
-    return std::unexpected(std::move(text.error()));
-  }
-  if (!*text) {
     return std::unexpected(argument_error(index, string_texts.missing));
   }
-  return **text;
+  return *text;
 }
 
 ArgumentResult<std::optional<types::Decimal>> optional_number_argument(Arguments arguments,

@@ -5,6 +5,8 @@
 // arguments.h and returns a new value or the message it fails with; each is named in its row of
 // the built-in table (functions/function_table.h), from which the registry builds its definition.
 
+#include <cstdint>
+
 #include "core/expression/functions/definition/function_definition.h"
 
 namespace qel::expression::builtins {
@@ -45,5 +47,10 @@ FunctionResult type(Arguments arguments);
 FunctionResult keys(Arguments arguments);
 FunctionResult values(Arguments arguments);
 FunctionResult flatten(Arguments arguments);
+
+// One level of flattening, shared by `flatten` and the machine's Flatten opcode: the length of the
+// result (the opcode charges for it before building), and the result itself.
+std::uint64_t flattened_size(const types::VariableArray& elements);
+types::VariableArray flattened(const types::VariableArray& elements, std::uint64_t size);
 
 }  // namespace qel::expression::builtins

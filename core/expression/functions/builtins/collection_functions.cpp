@@ -6,18 +6,16 @@
 #include "core/expression/functions/builtins/arguments.h"
 #include "core/expression/functions/builtins/builtin_support.h"
 #include "core/expression/functions/builtins/builtins.h"
+#include "core/types/support/expected.h"
 
 namespace qel::expression::builtins {
 
 using types::Variable;
 
 FunctionResult keys(Arguments arguments) {
-  const ArgumentResult<const Variable*> value = any_argument(arguments, 0);
-  if (!value) {
-    return std::unexpected(value.error());
-  }
+  QEL_ASSIGN_OR_RETURN(const Variable* value, any_argument(arguments, 0));
   types::VariableArray keys;
-  if (const types::ArrayPtr* array = (*value)->as_array()) {
+  if (const types::ArrayPtr* array = value->as_array()) {
     const std::size_t count = (*array)->read()->size();
     keys.reserve(count);
     for (std::size_t index = 0; index < count; ++index) {
@@ -25,7 +23,7 @@ FunctionResult keys(Arguments arguments) {
     }
     return types::variable_from_array(std::move(keys));
   }
-  if (const types::ObjectPtr* object = (*value)->as_object()) {
+  if (const types::ObjectPtr* object = value->as_object()) {
     const auto members = (*object)->read();
     keys.reserve(members->size());
     for (const auto& [key, member] : *members) {
@@ -33,16 +31,12 @@ FunctionResult keys(Arguments arguments) {
     }
     return types::variable_from_array(std::move(keys));
   }
-  return failure("Cannot determine keys of type " +
-                 std::string(types::variable_type_name(**value)));
+  return failure("Cannot determine keys of type " + std::string(types::variable_type_name(*value)));
 }
 
 FunctionResult values(Arguments arguments) {
-  const ArgumentResult<types::ObjectPtr> object = object_argument(arguments, 0);
-  if (!object) {
-    return std::unexpected(object.error());
-  }
-  const auto members = (*object)->read();
+  QEL_ASSIGN_OR_RETURN(const types::ObjectPtr object, object_argument(arguments, 0));
+  const auto members = object->read();
   types::VariableArray values;
   values.reserve(members->size());
   for (const auto& [key, member] : *members) {
@@ -52,14 +46,24 @@ FunctionResult values(Arguments arguments) {
 }
 
 FunctionResult flatten(Arguments arguments) {
-  const ArgumentResult<types::ArrayPtr> array = array_argument(arguments, 0);
-  if (!array) {
-    return std::unexpected(array.error());
+  QEL_ASSIGN_OR_RETURN(const types::ArrayPtr array, array_argument(arguments, 0));
+  const auto elements = array->read();
+  return types::variable_from_array(flattened(*elements, flattened_size(*elements)));
+}
+
+std::uint64_t flattened_size(const types::VariableArray& elements) {
+  std::uint64_t total = 0;
+  for (const Variable& element : elements) {
+    const types::ArrayPtr* inner = element.as_array();
+    total += inner != nullptr ? (*inner)->read()->size() : 1;
   }
-  const auto elements = (*array)->read();
+  return total;
+}
+
+types::VariableArray flattened(const types::VariableArray& elements, std::uint64_t size) {
   types::VariableArray flat;
-  flat.reserve(elements->size());
-  for (const Variable& element : *elements) {
+  flat.reserve(size);
+  for (const Variable& element : elements) {
     if (const types::ArrayPtr* inner = element.as_array()) {
       const auto inner_elements = (*inner)->read();
       flat.insert(flat.end(), inner_elements->begin(), inner_elements->end());
@@ -67,7 +71,7 @@ FunctionResult flatten(Arguments arguments) {
       flat.push_back(element);
     }
   }
-  return types::variable_from_array(std::move(flat));
+  return flat;
 }
 
 }  // namespace qel::expression::builtins

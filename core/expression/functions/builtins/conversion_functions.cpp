@@ -8,6 +8,7 @@
 #include "core/expression/functions/builtins/builtins.h"
 #include "core/expression/functions/builtins/number_text.h"
 #include "core/expression/functions/builtins/unicode_text.h"
+#include "core/types/support/expected.h"
 
 namespace qel::expression::builtins {
 
@@ -24,11 +25,8 @@ std::string kind_name(const Variable& value) {
 }  // namespace
 
 FunctionResult string(Arguments arguments) {
-  const ArgumentResult<const Variable*> value = any_argument(arguments, 0);
-  if (!value) {
-    return std::unexpected(value.error());
-  }
-  const Variable& x = **value;
+  QEL_ASSIGN_OR_RETURN(const Variable* value, any_argument(arguments, 0));
+  const Variable& x = *value;
   switch (x.kind()) {
     case VariableKind::Null: return types::variable_from_str("null");
     case VariableKind::Bool: return types::variable_from_str(*x.as_bool() ? "true" : "false");
@@ -42,11 +40,8 @@ FunctionResult string(Arguments arguments) {
 }
 
 FunctionResult number(Arguments arguments) {
-  const ArgumentResult<const Variable*> value = any_argument(arguments, 0);
-  if (!value) {
-    return std::unexpected(value.error());
-  }
-  const Variable& x = **value;
+  QEL_ASSIGN_OR_RETURN(const Variable* value, any_argument(arguments, 0));
+  const Variable& x = *value;
   if (x.is_number()) {
     return x;
   }
@@ -63,11 +58,8 @@ FunctionResult number(Arguments arguments) {
 }
 
 FunctionResult is_numeric(Arguments arguments) {
-  const ArgumentResult<const Variable*> value = any_argument(arguments, 0);
-  if (!value) {
-    return std::unexpected(value.error());
-  }
-  const Variable& x = **value;
+  QEL_ASSIGN_OR_RETURN(const Variable* value, any_argument(arguments, 0));
+  const Variable& x = *value;
   if (x.is_number()) {
     return Variable(true);
   }
@@ -76,11 +68,8 @@ FunctionResult is_numeric(Arguments arguments) {
 }
 
 FunctionResult boolean(Arguments arguments) {
-  const ArgumentResult<const Variable*> value = any_argument(arguments, 0);
-  if (!value) {
-    return std::unexpected(value.error());
-  }
-  const Variable& x = **value;
+  QEL_ASSIGN_OR_RETURN(const Variable* value, any_argument(arguments, 0));
+  const Variable& x = *value;
   switch (x.kind()) {
     case VariableKind::Null: return Variable(false);
     case VariableKind::Bool: return x;
@@ -101,11 +90,8 @@ FunctionResult boolean(Arguments arguments) {
 }
 
 FunctionResult type(Arguments arguments) {
-  const ArgumentResult<const Variable*> value = any_argument(arguments, 0);
-  if (!value) {
-    return std::unexpected(value.error());
-  }
-  return types::variable_from_str(types::variable_type_name(**value));
+  QEL_ASSIGN_OR_RETURN(const Variable* value, any_argument(arguments, 0));
+  return types::variable_from_str(types::variable_type_name(*value));
 }
 
 }  // namespace qel::expression::builtins

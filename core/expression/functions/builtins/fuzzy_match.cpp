@@ -10,6 +10,7 @@
 #include "core/expression/functions/builtins/builtin_support.h"
 #include "core/expression/functions/builtins/builtins.h"
 #include "core/expression/functions/builtins/unicode_text.h"
+#include "core/types/support/expected.h"
 
 namespace qel::expression {
 
@@ -162,18 +163,12 @@ types::Decimal similarity(std::string_view a, std::string_view b) {
 namespace builtins {
 
 FunctionResult fuzzy_match(Arguments arguments) {
-  const ArgumentResult<const types::Variable*> subject = any_argument(arguments, 0);
-  if (!subject) {
-    return std::unexpected(subject.error());
+  QEL_ASSIGN_OR_RETURN(const types::Variable* subject, any_argument(arguments, 0));
+  QEL_ASSIGN_OR_RETURN(const std::string_view wanted, string_argument(arguments, 1));
+  if (const std::optional<std::string_view> text = subject->string_view()) {
+    return types::Variable(similarity(*text, wanted));
   }
-  const ArgumentResult<std::string_view> wanted = string_argument(arguments, 1);
-  if (!wanted) {
-    return std::unexpected(wanted.error());
-  }
-  if (const std::optional<std::string_view> text = (*subject)->string_view()) {
-    return types::Variable(similarity(*text, *wanted));
-  }
-  const types::ArrayPtr* array = (*subject)->as_array();
+  const types::ArrayPtr* array = subject->as_array();
   if (array == nullptr) {
     return failure("Fuzzy match not available for type");
   }
@@ -185,7 +180,7 @@ FunctionResult fuzzy_match(Arguments arguments) {
     if (!text) {
       return failure("Expected string array");
     }
-    scores.emplace_back(similarity(*text, *wanted));
+    scores.emplace_back(similarity(*text, wanted));
   }
   return types::variable_from_array(std::move(scores));
 }

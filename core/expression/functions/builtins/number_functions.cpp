@@ -6,6 +6,7 @@
 #include "core/expression/functions/builtins/arguments.h"
 #include "core/expression/functions/builtins/builtin_support.h"
 #include "core/expression/functions/builtins/builtins.h"
+#include "core/types/support/expected.h"
 
 namespace qel::expression::builtins {
 
@@ -16,11 +17,8 @@ using types::Variable;
 
 template <class Operation>
 FunctionResult map_number(Arguments arguments, Operation operation) {
-  const ArgumentResult<Decimal> number = number_argument(arguments, 0);
-  if (!number) {
-    return std::unexpected(number.error());
-  }
-  return Variable(operation(*number));
+  QEL_ASSIGN_OR_RETURN(const Decimal number, number_argument(arguments, 0));
+  return Variable(operation(number));
 }
 
 // The places argument of round and trunc: absent means 0; its fraction is dropped; a negative
@@ -42,15 +40,9 @@ std::expected<std::uint32_t, FunctionError> decimal_places(Arguments arguments) 
 
 template <class Operation>
 FunctionResult at_places(Arguments arguments, Operation operation) {
-  const ArgumentResult<Decimal> number = number_argument(arguments, 0);
-  if (!number) {
-    return std::unexpected(number.error());
-  }
-  const std::expected<std::uint32_t, FunctionError> places = decimal_places(arguments);
-  if (!places) {
-    return std::unexpected(places.error());
-  }
-  return Variable(operation(*number, *places));
+  QEL_ASSIGN_OR_RETURN(const Decimal number, number_argument(arguments, 0));
+  QEL_ASSIGN_OR_RETURN(const std::uint32_t places, decimal_places(arguments));
+  return Variable(operation(number, places));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/expression/functions/builtins/builtin_support.h"
 #include "core/expression/functions/builtins/builtins.h"
 #include "core/expression/functions/builtins/random_generator.h"
+#include "core/types/support/expected.h"
 
 namespace qel::expression {
 
@@ -89,12 +90,9 @@ RandomGenerator& RandomGenerator::for_this_thread() {
 namespace builtins {
 
 FunctionResult rand(Arguments arguments) {
-  const ArgumentResult<types::Decimal> number = number_argument(arguments, 0);
-  if (!number) {
-    return std::unexpected(number.error());
-  }
+  QEL_ASSIGN_OR_RETURN(const types::Decimal number, number_argument(arguments, 0));
   // Numbers become counts by rounding halves to even; a negative zero counts as zero.
-  const types::Decimal bound = number->rounded(0, types::RoundingMode::HalfEven);
+  const types::Decimal bound = number.rounded(0, types::RoundingMode::HalfEven);
   const std::optional<std::uint64_t> upper =
       bound.is_zero() ? std::optional<std::uint64_t>(0) : bound.to_uint64();
   if (!upper || *upper > static_cast<std::uint64_t>(INT64_MAX)) {

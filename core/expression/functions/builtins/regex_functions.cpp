@@ -13,6 +13,7 @@
 #include "core/expression/functions/builtins/builtins.h"
 #include "core/expression/functions/builtins/regex_translation.h"
 #include "core/types/limits.h"
+#include "core/types/support/expected.h"
 
 namespace qel::expression::builtins {
 
@@ -42,19 +43,13 @@ struct TextAndPattern {
 };
 
 std::expected<TextAndPattern, FunctionError> read_text_and_pattern(Arguments arguments) {
-  const ArgumentResult<std::string_view> text = string_argument(arguments, 0);
-  if (!text) {
-    return std::unexpected(text.error());
-  }
-  const ArgumentResult<std::string_view> pattern = string_argument(arguments, 1);
-  if (!pattern) {
-    return std::unexpected(pattern.error());
-  }
-  std::unique_ptr<const re2::RE2> regex = compile(*pattern);
+  QEL_ASSIGN_OR_RETURN(const std::string_view text, string_argument(arguments, 0));
+  QEL_ASSIGN_OR_RETURN(const std::string_view pattern, string_argument(arguments, 1));
+  std::unique_ptr<const re2::RE2> regex = compile(pattern);
   if (!regex) {
     return std::unexpected(invalid_regular_expression());
   }
-  return TextAndPattern{*text, std::move(regex)};
+  return TextAndPattern{text, std::move(regex)};
 }
 
 // RE2 tells a group that took no part (no data) from an empty one (data, no size), so the text
@@ -67,20 +62,14 @@ re2::StringPiece re2_text(std::string_view text) {
 }  // namespace
 
 FunctionResult matches(Arguments arguments) {
-  const auto read = read_text_and_pattern(arguments);
-  if (!read) {
-    return std::unexpected(read.error());
-  }
-  return Variable(re2::RE2::PartialMatch(re2_text(read->text), *read->regex));
+  QEL_ASSIGN_OR_RETURN(const auto read, read_text_and_pattern(arguments));
+  return Variable(re2::RE2::PartialMatch(re2_text(read.text), *read.regex));
 }
 
 FunctionResult extract(Arguments arguments) {
-  const auto read = read_text_and_pattern(arguments);
-  if (!read) {
-    return std::unexpected(read.error());
-  }
-  const re2::RE2& regex = *read->regex;
-  const re2::StringPiece text = re2_text(read->text);
+  QEL_ASSIGN_OR_RETURN(const auto read, read_text_and_pattern(arguments));
+  const re2::RE2& regex = *read.regex;
+  const re2::StringPiece text = re2_text(read.text);
   std::vector<re2::StringPiece> groups(static_cast<std::size_t>(regex.NumberOfCapturingGroups()) +
                                        1);
   if (!regex.Match(text, 0, text.size(), re2::RE2::UNANCHORED, groups.data(),

@@ -8,6 +8,7 @@
 #include "core/expression/functions/builtins/builtin_support.h"
 #include "core/expression/functions/builtins/builtins.h"
 #include "core/expression/functions/builtins/number_lists.h"
+#include "core/types/support/expected.h"
 
 namespace qel::expression {
 
@@ -17,6 +18,20 @@ using types::Decimal;
 using types::Variable;
 
 FunctionError not_a_number_array() { return FunctionError{"Expected a number array"}; }
+
+// The numbers of an array's elements, refused when one is not a number.
+ArgumentResult<std::vector<Decimal>> numbers_of(const types::VariableArray& elements) {
+  std::vector<Decimal> numbers;
+  numbers.reserve(elements.size());
+  for (const Variable& element : elements) {
+    const Decimal* number = element.as_number();
+    if (number == nullptr) {
+      return std::unexpected(not_a_number_array());
+    }
+    numbers.push_back(*number);
+  }
+  return numbers;
+}
 
 std::expected<Decimal, FunctionError> total(const std::vector<Decimal>& numbers) {
   Decimal sum;
@@ -53,57 +68,31 @@ const T& extreme(const std::vector<T>& values, bool greatest, Before before) {
 }
 
 FunctionResult min_or_max(Arguments arguments, bool greatest) {
-  const ArgumentResult<NumbersOrDates> list = number_or_date_array_argument(arguments);
-  if (!list) {
-    return std::unexpected(list.error());
-  }
-  if (const auto* numbers = std::get_if<std::vector<Decimal>>(&*list)) {
+  QEL_ASSIGN_OR_RETURN(const NumbersOrDates list, number_or_date_array_argument(arguments));
+  if (const auto* numbers = std::get_if<std::vector<Decimal>>(&list)) {
     if (numbers->empty()) {
       return builtins::failure("Empty array");
     }
     return Variable(
         extreme(*numbers, greatest, [](const Decimal& a, const Decimal& b) { return a < b; }));
   }
-  const auto& dates = std::get<std::vector<VmDate>>(*list);
+  const auto& dates = std::get<std::vector<VmDate>>(list);
   return date_variable(extreme(dates, greatest, date_before));
 }
 
 }  // namespace
 
 ArgumentResult<std::vector<Decimal>> number_array_argument(Arguments arguments) {
-  const ArgumentResult<types::ArrayPtr> array = array_argument(arguments, 0);
-  if (!array) {
-    return std::unexpected(array.error());
-  }
-  const auto elements = (*array)->read();
-  std::vector<Decimal> numbers;
-  numbers.reserve(elements->size());
-  for (const Variable& element : *elements) {
-    const Decimal* number = element.as_number();
-    if (number == nullptr) {
-      return std::unexpected(not_a_number_array());
-    }
-    numbers.push_back(*number);
-  }
-  return numbers;
+  QEL_ASSIGN_OR_RETURN(const types::ArrayPtr array, array_argument(arguments, 0));
+  const auto elements = array->read();
+  return numbers_of(*elements);
 }
 
 ArgumentResult<NumbersOrDates> number_or_date_array_argument(Arguments arguments) {
-  const ArgumentResult<types::ArrayPtr> array = array_argument(arguments, 0);
-  if (!array) {
-    return std::unexpected(array.error());
-  }
-  const auto elements = (*array)->read();
+  QEL_ASSIGN_OR_RETURN(const types::ArrayPtr array, array_argument(arguments, 0));
+  const auto elements = array->read();
   if (elements->empty() || elements->front().is_number()) {
-    std::vector<Decimal> numbers;
-    numbers.reserve(elements->size());
-    for (const Variable& element : *elements) {
-      const Decimal* number = element.as_number();
-      if (number == nullptr) {
-        return std::unexpected(not_a_number_array());
-      }
-      numbers.push_back(*number);
-    }
+    QEL_ASSIGN_OR_RETURN(std::vector<Decimal> numbers, numbers_of(*elements));
     return numbers;
   }
   std::vector<VmDate> dates;
@@ -121,43 +110,28 @@ ArgumentResult<NumbersOrDates> number_or_date_array_argument(Arguments arguments
 namespace builtins {
 
 FunctionResult sum(Arguments arguments) {
-  const ArgumentResult<std::vector<Decimal>> numbers = number_array_argument(arguments);
-  if (!numbers) {
-    return std::unexpected(numbers.error());
-  }
-  const auto sum = total(*numbers);
-  if (!sum) {
-    return std::unexpected(sum.error());
-  }
-  return Variable(*sum);
+  QEL_ASSIGN_OR_RETURN(const std::vector<Decimal> numbers, number_array_argument(arguments));
+  QEL_ASSIGN_OR_RETURN(const auto sum, total(numbers));
+  return Variable(sum);
 }
 
 FunctionResult avg(Arguments arguments) {
-  const ArgumentResult<std::vector<Decimal>> numbers = number_array_argument(arguments);
-  if (!numbers) {
-    return std::unexpected(numbers.error());
-  }
-  const auto sum = total(*numbers);
-  if (!sum) {
-    return std::unexpected(sum.error());
-  }
-  if (numbers->empty()) {
+  QEL_ASSIGN_OR_RETURN(const std::vector<Decimal> numbers, number_array_argument(arguments));
+  QEL_ASSIGN_OR_RETURN(const auto sum, total(numbers));
+  if (numbers.empty()) {
     return failure("Empty array");
   }
   // A non-zero count below 2^64 never makes the division fail.
-  const auto average = sum->divide(Decimal::from_uint64(numbers->size()));
+  const auto average = sum.divide(Decimal::from_uint64(numbers.size()));
   return Variable(average.value_or(Decimal()));
 }
 
 FunctionResult median(Arguments arguments) {
-  ArgumentResult<std::vector<Decimal>> numbers = number_array_argument(arguments);
-  if (!numbers) {
-    return std::unexpected(numbers.error());
-  }
-  if (numbers->empty()) {
+  QEL_ASSIGN_OR_RETURN(std::vector<Decimal> numbers, number_array_argument(arguments));
+  if (numbers.empty()) {
     return failure("Index out of bounds");
   }
-  std::vector<Decimal>& sorted = *numbers;
+  std::vector<Decimal>& sorted = numbers;
   std::stable_sort(sorted.begin(), sorted.end());
   const std::size_t middle = sorted.size() / 2;
   if (sorted.size() % 2 == 1) {
@@ -171,11 +145,8 @@ FunctionResult median(Arguments arguments) {
 }
 
 FunctionResult mode(Arguments arguments) {
-  const ArgumentResult<std::vector<Decimal>> numbers = number_array_argument(arguments);
-  if (!numbers) {
-    return std::unexpected(numbers.error());
-  }
-  if (numbers->empty()) {
+  QEL_ASSIGN_OR_RETURN(const std::vector<Decimal> numbers, number_array_argument(arguments));
+  if (numbers.empty()) {
     return failure("Empty array");
   }
   // Keyed by value (1, 1.0 and 1.00 are one key); the first element of a value represents it.
@@ -184,7 +155,7 @@ FunctionResult mode(Arguments arguments) {
     std::size_t count = 0;
   };
   std::map<Decimal, Tally> tallies;
-  for (const Decimal& number : *numbers) {
+  for (const Decimal& number : numbers) {
     Tally& tally = tallies.try_emplace(number, Tally{number, 0}).first->second;
     ++tally.count;
   }

@@ -9,6 +9,7 @@
 #include "core/expression/functions/builtins/builtins.h"
 #include "core/expression/functions/builtins/substring_search.h"
 #include "core/expression/functions/builtins/unicode_text.h"
+#include "core/types/support/expected.h"
 
 namespace qel::expression::builtins {
 
@@ -36,68 +37,50 @@ bool contains_element_equals(const Variable& element, const Variable& wanted) {
 
 template <class Transform>
 FunctionResult map_text(Arguments arguments, Transform transform) {
-  const ArgumentResult<std::string_view> text = string_argument(arguments, 0);
-  if (!text) {
-    return std::unexpected(text.error());
-  }
-  return types::variable_from_str(transform(*text));
+  QEL_ASSIGN_OR_RETURN(const std::string_view text, string_argument(arguments, 0));
+  return types::variable_from_str(transform(text));
 }
 
 template <class Test>
 FunctionResult test_texts(Arguments arguments, Test test) {
-  const ArgumentResult<std::string_view> text = string_argument(arguments, 0);
-  if (!text) {
-    return std::unexpected(text.error());
-  }
-  const ArgumentResult<std::string_view> part = string_argument(arguments, 1);
-  if (!part) {
-    return std::unexpected(part.error());
-  }
-  return Variable(test(*text, *part));
+  QEL_ASSIGN_OR_RETURN(const std::string_view text, string_argument(arguments, 0));
+  QEL_ASSIGN_OR_RETURN(const std::string_view part, string_argument(arguments, 1));
+  return Variable(test(text, part));
 }
 
 }  // namespace
 
 FunctionResult len(Arguments arguments) {
-  const ArgumentResult<const Variable*> value = any_argument(arguments, 0);
-  if (!value) {
-    return std::unexpected(value.error());
-  }
-  if (const std::optional<std::string_view> text = (*value)->string_view()) {
+  QEL_ASSIGN_OR_RETURN(const Variable* value, any_argument(arguments, 0));
+  if (const std::optional<std::string_view> text = value->string_view()) {
     return count_variable(text->size());
   }
-  if (const types::ArrayPtr* array = (*value)->as_array()) {
+  if (const types::ArrayPtr* array = value->as_array()) {
     return count_variable((*array)->read()->size());
   }
-  return failure("Cannot determine len of type " + std::string(types::variable_type_name(**value)));
+  return failure("Cannot determine len of type " + std::string(types::variable_type_name(*value)));
 }
 
 FunctionResult contains(Arguments arguments) {
-  const ArgumentResult<const Variable*> haystack = any_argument(arguments, 0);
-  if (!haystack) {
-    return std::unexpected(haystack.error());
-  }
-  const ArgumentResult<const Variable*> wanted = any_argument(arguments, 1);
-  if (!wanted) {
-    return std::unexpected(wanted.error());
-  }
-  if (const types::ArrayPtr* array = (*haystack)->as_array()) {
+  QEL_ASSIGN_OR_RETURN(const Variable* haystack, any_argument(arguments, 0));
+  QEL_ASSIGN_OR_RETURN(const Variable* wanted, any_argument(arguments, 1));
+  if (const types::ArrayPtr* array = haystack->as_array()) {
     const auto elements = (*array)->read();
     for (const Variable& element : *elements) {
-      if (contains_element_equals(element, **wanted)) {
+      if (contains_element_equals(element, *wanted)) {
         return Variable(true);
       }
     }
     return Variable(false);
   }
-  const std::optional<std::string_view> text = (*haystack)->string_view();
-  const std::optional<std::string_view> part = (*wanted)->string_view();
+  const std::optional<std::string_view> text = haystack->string_view();
+  const std::optional<std::string_view> part = wanted->string_view();
   if (text && part) {
     return Variable(SubstringSearch(*part).find(*text) != SubstringSearch::npos);
   }
   return failure("Cannot determine contains for type " +
-                 std::string(types::variable_type_name(**haystack)) + " and " +
-                 std::string(types::variable_type_name(**wanted)));
+                 std::string(types::variable_type_name(*haystack)) + " and " +
+                 std::string(types::variable_type_name(*wanted)));
 }
 
 FunctionResult upper(Arguments arguments) { return map_text(arguments, upper_case); }
@@ -130,35 +113,29 @@ FunctionResult ends_with(Arguments arguments) {
 }
 
 FunctionResult split(Arguments arguments) {
-  const ArgumentResult<std::string_view> text = string_argument(arguments, 0);
-  if (!text) {
-    return std::unexpected(text.error());
-  }
-  const ArgumentResult<std::string_view> separator = string_argument(arguments, 1);
-  if (!separator) {
-    return std::unexpected(separator.error());
-  }
+  QEL_ASSIGN_OR_RETURN(const std::string_view text, string_argument(arguments, 0));
+  QEL_ASSIGN_OR_RETURN(const std::string_view separator, string_argument(arguments, 1));
   types::VariableArray parts;
-  if (separator->empty()) {
+  if (separator.empty()) {
     // Every character on its own, between an empty first and an empty last part.
-    parts.reserve(text->size() + 2);
+    parts.reserve(text.size() + 2);
     parts.push_back(types::variable_from_str(""));
-    for (std::size_t at = 0; at < text->size();) {
-      const std::size_t size = decode_utf8(*text, at).size;
-      parts.push_back(types::variable_from_str(text->substr(at, size)));
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t size = decode_utf8(text, at).size;
+      parts.push_back(types::variable_from_str(text.substr(at, size)));
       at += size;
     }
     parts.push_back(types::variable_from_str(""));
     return types::variable_from_array(std::move(parts));
   }
-  const SubstringSearch search(*separator);
+  const SubstringSearch search(separator);
   std::size_t start = 0;
-  for (std::size_t hit = search.find(*text); hit != SubstringSearch::npos;
-       hit = search.find(*text, start)) {
-    parts.push_back(types::variable_from_str(text->substr(start, hit - start)));
-    start = hit + separator->size();
+  for (std::size_t hit = search.find(text); hit != SubstringSearch::npos;
+       hit = search.find(text, start)) {
+    parts.push_back(types::variable_from_str(text.substr(start, hit - start)));
+    start = hit + separator.size();
   }
-  parts.push_back(types::variable_from_str(text->substr(start)));
+  parts.push_back(types::variable_from_str(text.substr(start)));
   return types::variable_from_array(std::move(parts));
 }
 

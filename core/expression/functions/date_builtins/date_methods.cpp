@@ -14,6 +14,7 @@
 #include "core/expression/vm/date/date_format.h"
 #include "core/expression/vm/date/date_getters.h"
 #include "core/expression/vm/date/duration.h"
+#include "core/types/support/expected.h"
 
 namespace qel::expression {
 
@@ -25,16 +26,14 @@ using types::Variable;
 
 // The amount of add and sub: a duration string, or a number with a unit word.
 std::expected<DurationValue, FunctionError> duration_argument(Arguments arguments) {
-  const auto amount = any_argument(arguments, 1);
-  if (!amount) return std::unexpected(amount.error());
-  if (const types::Decimal* number = (*amount)->as_number()) {
-    const auto word = string_argument(arguments, 2);
-    if (!word) return std::unexpected(word.error());
-    auto value = duration_from_number(*number, *word);
+  QEL_ASSIGN_OR_RETURN(const auto amount, any_argument(arguments, 1));
+  if (const types::Decimal* number = amount->as_number()) {
+    QEL_ASSIGN_OR_RETURN(const auto word, string_argument(arguments, 2));
+    auto value = duration_from_number(*number, word);
     if (!value) return failure(value.error());
     return *value;
   }
-  if (const std::optional<std::string_view> text = (*amount)->string_view()) {
+  if (const std::optional<std::string_view> text = amount->string_view()) {
     auto value = duration_from_text(*text);
     if (!value) return failure(value.error());
     return *value;
@@ -43,37 +42,31 @@ std::expected<DurationValue, FunctionError> duration_argument(Arguments argument
 }
 
 FunctionResult move_by_duration(Arguments arguments, bool backwards) {
-  const auto date = date_argument(arguments, 0);
-  if (!date) return std::unexpected(date.error());
-  const auto amount = duration_argument(arguments);
-  if (!amount) return std::unexpected(amount.error());
-  return date_variable(backwards ? date_sub(**date, *amount) : date_add(**date, *amount));
+  QEL_ASSIGN_OR_RETURN(const auto date, date_argument(arguments, 0));
+  QEL_ASSIGN_OR_RETURN(const auto amount, duration_argument(arguments));
+  return date_variable(backwards ? date_sub(*date, amount) : date_add(*date, amount));
 }
 
 std::expected<DurationUnit, FunctionError> unit_argument(Arguments arguments, std::size_t index) {
-  const auto word = string_argument(arguments, index);
-  if (!word) return std::unexpected(word.error());
-  auto unit = duration_unit_argument(*word);
+  QEL_ASSIGN_OR_RETURN(const auto word, string_argument(arguments, index));
+  auto unit = duration_unit_argument(word);
   if (!unit) return failure(unit.error());
   return *unit;
 }
 
 std::expected<std::optional<DurationUnit>, FunctionError> optional_unit_argument(
     Arguments arguments, std::size_t index) {
-  const auto word = optional_string_argument(arguments, index);
-  if (!word) return std::unexpected(word.error());
-  if (!*word) return std::optional<DurationUnit>();
-  auto unit = duration_unit_argument(**word);
+  QEL_ASSIGN_OR_RETURN(const auto word, optional_string_argument(arguments, index));
+  if (!word) return std::optional<DurationUnit>();
+  auto unit = duration_unit_argument(*word);
   if (!unit) return failure(unit.error());
   return std::optional<DurationUnit>(*unit);
 }
 
 FunctionResult period_edge(Arguments arguments, bool end) {
-  const auto date = date_argument(arguments, 0);
-  if (!date) return std::unexpected(date.error());
-  const auto unit = unit_argument(arguments, 1);
-  if (!unit) return std::unexpected(unit.error());
-  return date_variable(end ? end_of_period(**date, *unit) : start_of_period(**date, *unit));
+  QEL_ASSIGN_OR_RETURN(const auto date, date_argument(arguments, 0));
+  QEL_ASSIGN_OR_RETURN(const auto unit, unit_argument(arguments, 1));
+  return date_variable(end ? end_of_period(*date, unit) : start_of_period(*date, unit));
 }
 
 // The receiver, the other date (converted in the local zone, never an error of its own) and the
@@ -86,15 +79,12 @@ struct Relation {
 
 std::expected<Relation, FunctionError> relation_arguments(Arguments arguments,
                                                           const DateEnvironment& environment) {
-  const auto date = date_argument(arguments, 0);
-  if (!date) return std::unexpected(date.error());
-  const auto other_value = any_argument(arguments, 1);
-  if (!other_value) return std::unexpected(other_value.error());
-  auto other = variable_to_date(**other_value, environment);
+  QEL_ASSIGN_OR_RETURN(const auto date, date_argument(arguments, 0));
+  QEL_ASSIGN_OR_RETURN(const auto other_value, any_argument(arguments, 1));
+  auto other = variable_to_date(*other_value, environment);
   if (!other) return failure(other.error());
-  const auto unit = optional_unit_argument(arguments, 2);
-  if (!unit) return std::unexpected(unit.error());
-  return Relation{*date, *other, *unit};
+  QEL_ASSIGN_OR_RETURN(const auto unit, optional_unit_argument(arguments, 2));
+  return Relation{date, *other, unit};
 }
 
 }  // namespace
@@ -102,9 +92,8 @@ std::expected<Relation, FunctionError> relation_arguments(Arguments arguments,
 FunctionResult builtin_d(Arguments arguments, const DateEnvironment& environment) {
   if (arguments.empty()) return date_result(date_now(environment));
   if (arguments.size() == 1) return date_result(variable_to_date(arguments[0], environment));
-  const auto zone_name = string_argument(arguments, 1);
-  if (!zone_name) return std::unexpected(zone_name.error());
-  return date_result(variable_to_date_in_zone(arguments[0], *zone_name, environment));
+  QEL_ASSIGN_OR_RETURN(const auto zone_name, string_argument(arguments, 1));
+  return date_result(variable_to_date_in_zone(arguments[0], zone_name, environment));
 }
 
 FunctionResult builtin_d(Arguments arguments) {
@@ -116,22 +105,17 @@ FunctionResult date_method_add(Arguments arguments) { return move_by_duration(ar
 FunctionResult date_method_sub(Arguments arguments) { return move_by_duration(arguments, true); }
 
 FunctionResult date_method_set(Arguments arguments) {
-  const auto date = date_argument(arguments, 0);
-  if (!date) return std::unexpected(date.error());
-  const auto unit = unit_argument(arguments, 1);
-  if (!unit) return std::unexpected(unit.error());
-  const auto value = number_argument(arguments, 2);
-  if (!value) return std::unexpected(value.error());
-  return date_result(date_set(**date, *unit, *value));
+  QEL_ASSIGN_OR_RETURN(const auto date, date_argument(arguments, 0));
+  QEL_ASSIGN_OR_RETURN(const auto unit, unit_argument(arguments, 1));
+  QEL_ASSIGN_OR_RETURN(const auto value, number_argument(arguments, 2));
+  return date_result(date_set(*date, unit, value));
 }
 
 FunctionResult date_method_format(Arguments arguments) {
-  const auto date = date_argument(arguments, 0);
-  if (!date) return std::unexpected(date.error());
-  const auto pattern = optional_string_argument(arguments, 1);
-  if (!pattern) return std::unexpected(pattern.error());
-  if (!*pattern) return types::variable_from_str(date_format(**date));
-  const auto text = date_format(**date, **pattern);
+  QEL_ASSIGN_OR_RETURN(const auto date, date_argument(arguments, 0));
+  QEL_ASSIGN_OR_RETURN(const auto pattern, optional_string_argument(arguments, 1));
+  if (!pattern) return types::variable_from_str(date_format(*date));
+  const auto text = date_format(*date, *pattern);
   if (!text) return failure(text.error());
   return types::variable_from_str(*text);
 }
@@ -141,10 +125,9 @@ FunctionResult date_method_start_of(Arguments arguments) { return period_edge(ar
 FunctionResult date_method_end_of(Arguments arguments) { return period_edge(arguments, true); }
 
 FunctionResult date_method_diff(Arguments arguments, const DateEnvironment& environment) {
-  const auto relation = relation_arguments(arguments, environment);
-  if (!relation) return std::unexpected(relation.error());
+  QEL_ASSIGN_OR_RETURN(const auto relation, relation_arguments(arguments, environment));
   const std::optional<std::int64_t> difference =
-      date_diff(*relation->date, relation->other, relation->unit);
+      date_diff(*relation.date, relation.other, relation.unit);
   if (!difference) return Variable();
   return Variable(types::Decimal::from_int64(*difference));
 }
@@ -154,11 +137,9 @@ FunctionResult date_method_diff(Arguments arguments) {
 }
 
 FunctionResult date_method_tz(Arguments arguments, const DateEnvironment& environment) {
-  const auto date = date_argument(arguments, 0);
-  if (!date) return std::unexpected(date.error());
-  const auto zone_name = string_argument(arguments, 1);
-  if (!zone_name) return std::unexpected(zone_name.error());
-  return date_result(date_tz(**date, *zone_name, environment));
+  QEL_ASSIGN_OR_RETURN(const auto date, date_argument(arguments, 0));
+  QEL_ASSIGN_OR_RETURN(const auto zone_name, string_argument(arguments, 1));
+  return date_result(date_tz(*date, zone_name, environment));
 }
 
 FunctionResult date_method_tz(Arguments arguments) {
@@ -167,9 +148,8 @@ FunctionResult date_method_tz(Arguments arguments) {
 
 FunctionResult date_method_compare(Arguments arguments, DateComparison comparison,
                                    const DateEnvironment& environment) {
-  const auto relation = relation_arguments(arguments, environment);
-  if (!relation) return std::unexpected(relation.error());
-  return Variable(date_compare(*relation->date, relation->other, comparison, relation->unit));
+  QEL_ASSIGN_OR_RETURN(const auto relation, relation_arguments(arguments, environment));
+  return Variable(date_compare(*relation.date, relation.other, comparison, relation.unit));
 }
 
 FunctionResult date_method_compare(Arguments arguments, DateComparison comparison) {
@@ -178,9 +158,8 @@ FunctionResult date_method_compare(Arguments arguments, DateComparison compariso
 
 FunctionResult date_method_get(Arguments arguments, DateGetter getter,
                                const DateEnvironment& environment) {
-  const auto date = date_argument(arguments, 0);
-  if (!date) return std::unexpected(date.error());
-  auto value = date_get(**date, getter, environment);
+  QEL_ASSIGN_OR_RETURN(const auto date, date_argument(arguments, 0));
+  auto value = date_get(*date, getter, environment);
   if (!value) return failure(value.error());
   return std::move(*value);
 }

@@ -11,6 +11,7 @@
 #include "core/expression/functions/date_builtins/legacy_duration.h"
 #include "core/expression/vm/date/date_reading.h"
 #include "core/expression/vm/date/date_writing.h"
+#include "core/types/support/expected.h"
 
 namespace qel::expression {
 
@@ -46,9 +47,8 @@ std::expected<const Variable*, FunctionError> first_argument(Arguments arguments
 
 std::expected<WallClock, FunctionError> date_time_argument(Arguments arguments,
                                                            const DateEnvironment& environment) {
-  const auto value = first_argument(arguments);
-  if (!value) return std::unexpected(value.error());
-  auto time = deprecated_date_argument(**value, environment);
+  QEL_ASSIGN_OR_RETURN(const auto value, first_argument(arguments));
+  auto time = deprecated_date_argument(*value, environment);
   if (!time) return failure(time.error());
   return *time;
 }
@@ -145,14 +145,13 @@ cctz::civil_second period_end(const cctz::civil_second& time, DateUnit unit) {
 }  // namespace
 
 FunctionResult deprecated_date(Arguments arguments, const DateEnvironment& environment) {
-  const auto value = first_argument(arguments);
-  if (!value) return std::unexpected(value.error());
-  if (const Decimal* number = (*value)->as_number()) {
+  QEL_ASSIGN_OR_RETURN(const auto value, first_argument(arguments));
+  if (const Decimal* number = value->as_number()) {
     const std::optional<std::int64_t> seconds = number->to_int64();
     if (!seconds) return failure("Number overflow");
     return seconds_variable(*seconds);
   }
-  if (const std::optional<std::string_view> text = (*value)->string_view()) {
+  if (const std::optional<std::string_view> text = value->string_view()) {
     const auto time = parse_date_string(*text, environment);
     if (!time) return failure(time.error());
     return seconds_variable(unix_seconds(*time));
@@ -165,16 +164,15 @@ FunctionResult deprecated_date(Arguments arguments) {
 }
 
 FunctionResult deprecated_time(Arguments arguments, const DateEnvironment& environment) {
-  const auto value = first_argument(arguments);
-  if (!value) return std::unexpected(value.error());
-  if (const Decimal* number = (*value)->as_number()) {
+  QEL_ASSIGN_OR_RETURN(const auto value, first_argument(arguments));
+  if (const Decimal* number = value->as_number()) {
     const std::optional<std::int64_t> seconds = number->to_int64();
     if (!seconds || *seconds < 0 || *seconds > std::int64_t{0xFFFF'FFFF}) {
       return failure("Number overflow");
     }
     return seconds_variable(*seconds);
   }
-  const std::optional<std::string_view> text = (*value)->string_view();
+  const std::optional<std::string_view> text = value->string_view();
   if (!text) return failure("Unsupported type for time function");
   if (*text == "now") {
     const auto now = environment.current_instant();
@@ -197,16 +195,15 @@ FunctionResult deprecated_time(Arguments arguments) {
 }
 
 FunctionResult deprecated_duration(Arguments arguments) {
-  const auto value = first_argument(arguments);
-  if (!value) return std::unexpected(value.error());
-  if (const Decimal* number = (*value)->as_number()) {
+  QEL_ASSIGN_OR_RETURN(const auto value, first_argument(arguments));
+  if (const Decimal* number = value->as_number()) {
     // Checked before the fraction is dropped, so -0.5 is refused too.
     if (*number < Decimal()) return failure("Number overflow");
     const std::optional<std::uint64_t> seconds = number->abs().to_uint64();
     if (!seconds) return failure("Number overflow");
     return Variable(Decimal::from_uint64(*seconds));
   }
-  const std::optional<std::string_view> text = (*value)->string_view();
+  const std::optional<std::string_view> text = value->string_view();
   if (!text) return failure("Unsupported type for duration function");
   const auto duration = parse_legacy_duration(*text);
   if (!duration) return failure(duration.error());
@@ -215,23 +212,19 @@ FunctionResult deprecated_duration(Arguments arguments) {
 
 FunctionResult deprecated_date_part(Arguments arguments, DeprecatedDatePart part,
                                     const DateEnvironment& environment) {
-  const auto time = date_time_argument(arguments, environment);
-  if (!time) return std::unexpected(time.error());
-  return date_part(*time, part);
+  QEL_ASSIGN_OR_RETURN(const auto time, date_time_argument(arguments, environment));
+  return date_part(time, part);
 }
 
 FunctionResult deprecated_period_edge(Arguments arguments, PeriodEdge edge,
                                       const DateEnvironment& environment) {
-  if (const auto value = first_argument(arguments); !value) return std::unexpected(value.error());
-  const auto word = string_argument(arguments, 1);
-  if (!word) return std::unexpected(word.error());
-  const auto time = date_time_argument(arguments, environment);
-  if (!time) return std::unexpected(time.error());
-  const auto unit = parse_date_unit(*word);
+  QEL_TRY(first_argument(arguments));
+  QEL_ASSIGN_OR_RETURN(const auto word, string_argument(arguments, 1));
+  QEL_ASSIGN_OR_RETURN(const auto time, date_time_argument(arguments, environment));
+  const auto unit = parse_date_unit(word);
   if (!unit) return failure(DeprecatedDateError::wrapped("Invalid date unit", unit.error()));
   const WallClock moved{
-      edge == PeriodEdge::Start ? period_start(time->time, *unit) : period_end(time->time, *unit),
-      0};
+      edge == PeriodEdge::Start ? period_start(time.time, *unit) : period_end(time.time, *unit), 0};
   const std::int64_t seconds = unix_seconds(moved);
   if (!plain_date_time(seconds)) {
     return failure(edge == PeriodEdge::Start ? "Failed to calculate start of period"

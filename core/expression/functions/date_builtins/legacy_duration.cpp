@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/expression/vm/date/text_scan.h"
+#include "core/types/support/expected.h"
 
 namespace qel::expression {
 
@@ -70,8 +71,7 @@ class Reader {
       // A term; a digit right after a word starts the next one without skipping.
       do {
         any_term = true;
-        auto term = read_term(at);
-        if (!term) return std::unexpected(std::move(term.error()));
+        QEL_TRY(read_term(at));
       } while (at < text_.size() && is_ascii_digit(text_[at]));
       // The white space character that ended the word (if any) belongs to that word.
       if (at < text_.size()) at += white_space_length(text_, at);

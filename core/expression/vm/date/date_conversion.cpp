@@ -1,6 +1,7 @@
 #include "core/expression/vm/date/date_conversion.h"
 
 #include "core/expression/vm/date/date_reading.h"
+#include "core/types/support/expected.h"
 
 namespace qel::expression {
 namespace {
@@ -39,9 +40,8 @@ std::expected<VmDate, DateError> variable_to_date(const types::Variable& value,
         return VmDate::from_wall_clock_earlier(*wall, zone);
       }
       if (const std::optional<TimeZone> named = environment.zones().find(text)) {
-        const std::expected<Instant, DateError> now = environment.current_instant();
-        if (!now) return std::unexpected(now.error());
-        return VmDate::at(*now, *named);
+        QEL_ASSIGN_OR_RETURN(const Instant now, environment.current_instant());
+        return VmDate::at(now, *named);
       }
       return VmDate::invalid();
     }
@@ -60,17 +60,15 @@ std::expected<VmDate, DateError> variable_to_date(const types::Variable& value,
 }
 
 std::expected<VmDate, DateError> date_now(const DateEnvironment& environment) {
-  const std::expected<Instant, DateError> now = environment.current_instant();
-  if (!now) return std::unexpected(now.error());
-  return VmDate::at(*now, environment.local_zone());
+  QEL_ASSIGN_OR_RETURN(const Instant now, environment.current_instant());
+  return VmDate::at(now, environment.local_zone());
 }
 
 std::expected<VmDate, DateError> variable_to_date_in_zone(const types::Variable& value,
                                                           std::string_view zone_name,
                                                           const DateEnvironment& environment) {
-  const std::expected<TimeZone, DateError> zone = environment.zone_named(zone_name);
-  if (!zone) return std::unexpected(zone.error());
-  return variable_to_date(value, *zone, environment);
+  QEL_ASSIGN_OR_RETURN(const TimeZone zone, environment.zone_named(zone_name));
+  return variable_to_date(value, zone, environment);
 }
 
 VmDate date_tz(const VmDate& date, const TimeZone& zone) {
@@ -80,9 +78,8 @@ VmDate date_tz(const VmDate& date, const TimeZone& zone) {
 
 std::expected<VmDate, DateError> date_tz(const VmDate& date, std::string_view zone_name,
                                          const DateEnvironment& environment) {
-  const std::expected<TimeZone, DateError> zone = environment.zone_named(zone_name);
-  if (!zone) return std::unexpected(zone.error());
-  return date_tz(date, *zone);
+  QEL_ASSIGN_OR_RETURN(const TimeZone zone, environment.zone_named(zone_name));
+  return date_tz(date, zone);
 }
 
 }  // namespace qel::expression

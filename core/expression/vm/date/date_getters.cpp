@@ -3,6 +3,7 @@
 #include "core/expression/vm/date/date_arithmetic.h"
 #include "core/expression/vm/date/date_comparison.h"
 #include "core/expression/vm/date/date_conversion.h"
+#include "core/types/support/expected.h"
 
 namespace qel::expression {
 namespace {
@@ -13,18 +14,16 @@ types::Variable number(std::int64_t value) {
 
 std::expected<types::Variable, DateError> is_same_day_as_now(const VmDate& date, std::int64_t shift,
                                                              const DateEnvironment& environment) {
-  const std::expected<VmDate, DateError> now = now_moved_by(shift, environment);
-  if (!now) return std::unexpected(now.error());
-  return types::Variable(is_same_period(date, *now, DurationUnit::Day));
+  QEL_ASSIGN_OR_RETURN(const VmDate now, now_moved_by(shift, environment));
+  return types::Variable(is_same_period(date, now, DurationUnit::Day));
 }
 
 }  // namespace
 
 std::expected<VmDate, DateError> now_moved_by(std::int64_t seconds,
                                               const DateEnvironment& environment) {
-  const std::expected<VmDate, DateError> now = date_now(environment);
-  if (!now) return now;
-  return apply_duration(*now, DurationValue{seconds, 0, 0});
+  QEL_ASSIGN_OR_RETURN(const VmDate now, date_now(environment));
+  return apply_duration(now, DurationValue{seconds, 0, 0});
 }
 
 std::expected<types::Variable, DateError> date_get(const VmDate& date, DateGetter getter,

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/expression/vm/date/text_scan.h"
+#include "core/types/support/expected.h"
 
 namespace qel::expression {
 namespace {
@@ -142,7 +143,7 @@ std::expected<DurationValue, DurationParseError> parse_duration_string(std::stri
     const std::string_view word = text.substr(word_start, word_end - word_start);
     const std::optional<DurationUnit> unit = parse_duration_unit(word);
     if (!unit) return std::unexpected(UnknownUnit{word_start, word_end, number, std::string(word)});
-    if (auto added = add_term(value, *unit, number); !added) return std::unexpected(added.error());
+    QEL_TRY(add_term(value, *unit, number));
     any_term = true;
 
     if (at < text.size() && is_ascii_digit(text[at])) {
