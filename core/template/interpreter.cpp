@@ -33,7 +33,11 @@ std::expected<types::Variable, expression::IsolateError> interpret_template(
     std::span<const TemplatePart> parts, types::Variable context) {
   expression::Isolate isolate;
   isolate.set_environment(std::move(context));
+  return interpret_template(parts, isolate, expression::isolate_run_standard);
+}
 
+std::expected<types::Variable, expression::IsolateError> interpret_template(
+    std::span<const TemplatePart> parts, expression::Isolate& isolate, const PartRunner& run_part) {
   if (parts.empty()) {
     return types::Variable();
   }
@@ -42,7 +46,7 @@ std::expected<types::Variable, expression::IsolateError> interpret_template(
     if (part.kind == TemplatePartKind::Text) {
       return types::variable_from_str(part.text);
     }
-    return expression::isolate_run_standard(isolate, part.text);
+    return run_part(isolate, part.text);
   }
 
   std::string rendered;
@@ -52,7 +56,7 @@ std::expected<types::Variable, expression::IsolateError> interpret_template(
       rendered += part.text;
       continue;
     }
-    auto value = expression::isolate_run_standard(isolate, part.text);
+    auto value = run_part(isolate, part.text);
     if (!value) {
       return std::unexpected(std::move(value.error()));
     }

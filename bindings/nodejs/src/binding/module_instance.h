@@ -15,6 +15,8 @@
 
 namespace qel::bindings {
 
+class SettleHub;
+
 // Built-ins that conversions call, taken when the module loads, so that a script that later
 // replaces Map, Array.isArray or Map.prototype cannot change how values are read.
 struct JsBuiltins {
@@ -40,6 +42,11 @@ class ModuleInstance {
   // Called when the environment goes; the last environment's release shuts the runtime down.
   void release_runtime() noexcept { runtime_.reset(); }
 
+  // The environment's promise hub (promise_task.h), owned by its thread-safe function, which
+  // lives until the environment is torn down.
+  SettleHub* settle_hub() const noexcept { return settle_hub_; }
+  void keep_settle_hub(SettleHub* hub) noexcept { settle_hub_ = hub; }
+
   // Keeps the reference for the life of the environment.
   void keep_constructor(std::string_view class_name, napi_ref constructor);
   napi_ref constructor(std::string_view class_name) const noexcept;
@@ -53,6 +60,7 @@ class ModuleInstance {
   std::shared_ptr<Runtime> runtime_;
   std::vector<std::pair<std::string, napi_ref>> constructors_;  // a handful: scanned
   JsBuiltins builtins_;
+  SettleHub* settle_hub_ = nullptr;
 };
 
 // The calling environment's instance; null before the module init made it.

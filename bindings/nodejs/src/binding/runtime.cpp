@@ -1,10 +1,23 @@
 #include "bindings/nodejs/src/binding/runtime.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <mutex>
 #include <thread>
 
 namespace qel::bindings {
+
+std::size_t available_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<std::size_t>(count);
+  }
+  // More processors than a cpu_set_t holds, or none reported: the machine's count.
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 Runtime::Runtime(std::size_t threads) : pool_(threads) {}
 
@@ -21,8 +34,7 @@ std::shared_ptr<Runtime> acquire_runtime() {
   static std::weak_ptr<Runtime> current;
   const std::scoped_lock lock(mutex);
   if (std::shared_ptr<Runtime> runtime = current.lock()) return runtime;
-  const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
-  auto runtime = std::make_shared<Runtime>(threads);
+  auto runtime = std::make_shared<Runtime>(available_processors());
   current = runtime;
   return runtime;
 }

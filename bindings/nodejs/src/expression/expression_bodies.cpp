@@ -2,9 +2,10 @@
 
 #include <utility>
 
-#include "core/expression/isolate/entry_points.h"
+#include "bindings/nodejs/src/binding/program_cache.h"
 #include "core/template/render_template.h"
 #include "core/types/limits.h"
+#include "core/types/support/expected.h"
 #include "core/types/variable/expansion.h"
 #include "core/types/variable/json_conversion.h"
 
@@ -51,7 +52,10 @@ BodyResult converted_result(types::Variable result) {
 BodyResult run_expression(std::string_view source, const types::JsonGraph& context) {
   auto variable = context_variable(context);
   if (!variable) return std::unexpected(std::move(variable.error()));
-  auto result = expression::evaluate_expression(source, std::move(*variable));
+  auto program = thread_program_cache().program(source, expression::ParseFlavour::Standard);
+  if (!program) return std::unexpected(isolate_failure(program.error()));
+  IsolateLease isolate(std::move(*variable));
+  auto result = isolate->run(**program);
   if (!result) return std::unexpected(isolate_failure(result.error()));
   return converted_result(std::move(*result));
 }
@@ -59,7 +63,15 @@ BodyResult run_expression(std::string_view source, const types::JsonGraph& conte
 BodyResult run_unary_expression(std::string_view source, const types::JsonGraph& context) {
   auto variable = context_variable(context);
   if (!variable) return std::unexpected(std::move(variable.error()));
-  auto result = expression::evaluate_unary_expression(source, std::move(*variable));
+  // The context is judged before the source is looked at.
+  const types::ObjectPtr* object = variable->as_object();
+  if (object == nullptr || !(*object)->read()->contains("$")) {
+    return std::unexpected(isolate_failure(expression::IsolateError::missing_context_reference()));
+  }
+  auto program = thread_program_cache().program(source, expression::ParseFlavour::Unary);
+  if (!program) return std::unexpected(isolate_failure(program.error()));
+  IsolateLease isolate(std::move(*variable));
+  auto result = isolate->run_unary(**program);
   if (!result) return std::unexpected(isolate_failure(result.error()));
   return types::JsonValue(*result);
 }
@@ -67,7 +79,15 @@ BodyResult run_unary_expression(std::string_view source, const types::JsonGraph&
 BodyResult run_template(std::string_view source, const types::JsonGraph& context) {
   auto variable = context_variable(context);
   if (!variable) return std::unexpected(std::move(variable.error()));
-  auto result = templating::render_template(source, std::move(*variable));
+  IsolateLease isolate(std::move(*variable));
+  auto result = templating::render_template(
+      source, *isolate,
+      [](expression::Isolate& runner,
+         std::string_view part) -> std::expected<types::Variable, expression::IsolateError> {
+        QEL_ASSIGN_OR_RETURN(KeptProgram program, thread_program_cache().program(
+                                                      part, expression::ParseFlavour::Standard));
+        return runner.run(*program);
+      });
   if (!result) return std::unexpected(template_failure(result.error()));
   return converted_result(std::move(*result));
 }
