@@ -158,3 +158,27 @@ test('a revoked proxy passes its TypeError through', () => {
   revoke();
   assert.throws(() => qel.evaluateExpressionSync('1', { a: proxy }), TypeError);
 });
+
+// The conversion reads a context the way JSON.stringify does: the same traps of a proxy, in the
+// same order, at the root and below it.
+test('a proxy sees the traps JSON.stringify makes, in its order', () => {
+  const traced = (log, target) => new Proxy(target, {
+    ownKeys(t) { log.push('ownKeys'); return Reflect.ownKeys(t); },
+    getOwnPropertyDescriptor(t, key) { log.push(`describe ${String(key)}`); return Reflect.getOwnPropertyDescriptor(t, key); },
+    get(t, key) { log.push(`get ${String(key)}`); return Reflect.get(t, key); },
+  });
+  const shapes = [
+    () => ({ b: 1, a: 'x', 2: true, [Symbol('s')]: 0 }),
+    () => Object.defineProperty({ shown: 1 }, 'hidden', { value: 2, enumerable: false }),
+  ];
+  for (const shape of shapes) {
+    for (const wrap of [(proxy) => proxy, (proxy) => ({ inner: proxy })]) {
+      const expected = [];
+      JSON.stringify(wrap(traced(expected, shape())));
+      const seen = [];
+      qel.evaluateExpressionSync('1', wrap(traced(seen, shape())));
+      // JSON.stringify also asks for toJSON, which contexts do not call.
+      assert.deepEqual(seen, expected.filter((entry) => entry !== 'get toJSON'));
+    }
+  }
+});

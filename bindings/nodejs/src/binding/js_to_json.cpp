@@ -59,7 +59,7 @@ enum class Rules : std::uint8_t { Context, Document };
 // The built-ins of the calling environment, as handles valid for one conversion.
 struct Builtins {
   napi_value map_constructor = nullptr;
-  napi_value array_is_array = nullptr;
+  napi_value list_root = nullptr;
   napi_value meet_container = nullptr;
   napi_value undefined = nullptr;
 };
@@ -71,7 +71,7 @@ std::expected<Builtins, ErrorValue> builtins_of(napi_env env) {
   Builtins builtins;
   QEL_TRY(check(napi_get_reference_value(env, kept.map_constructor, &builtins.map_constructor),
                 "Failed to read a built-in"));
-  QEL_TRY(check(napi_get_reference_value(env, kept.array_is_array, &builtins.array_is_array),
+  QEL_TRY(check(napi_get_reference_value(env, kept.list_root, &builtins.list_root),
                 "Failed to read a built-in"));
   QEL_TRY(check(napi_get_reference_value(env, kept.meet_container, &builtins.meet_container),
                 "Failed to read a built-in"));
@@ -190,7 +190,8 @@ class GraphFromJs {
     if (depth_ > 0) met_.push_back(MetContainer{at, in_progress});
     ++depth_;
     const HandleScope scope(env_);
-    auto height = meeting->is_array ? fill_array(container, at) : fill_object(container, at);
+    auto height = meeting->names == nullptr ? fill_array(container, at)
+                                            : fill_object(container, meeting->names, at);
     --depth_;
     if (!height) return std::unexpected(std::move(height.error()));
     if (depth_ > 0) met_[number].height = *height;
@@ -199,37 +200,42 @@ class GraphFromJs {
 
   struct Meeting {
     std::optional<std::size_t> met;  // the container's number, when it was read before
-    bool is_array = false;
+    napi_value names = nullptr;      // the keys of a new object; none for an array
   };
 
   // Whether the container was met before, and else whether it is an array (as JSON.stringify
   // decides: a Proxy of an array is one too; IsArray looks through proxies, napi_is_array does
-  // not). A new container below the root is recorded under the next number.
+  // not) or an object, with its keys. A new container below the root is recorded under the next
+  // number.
   std::expected<Meeting, ErrorValue> meet(napi_value container) {
     Meeting meeting;
+    napi_value answer = nullptr;
     if (depth_ == 0) {
-      QEL_TRY(check(napi_is_array(env_, container, &meeting.is_array), "Failed to read an object"));
-      if (meeting.is_array) return meeting;
-      napi_value answer = nullptr;
-      QEL_TRY(check(napi_call_function(env_, builtins_.undefined, builtins_.array_is_array, 1,
+      bool is_array = false;
+      QEL_TRY(check(napi_is_array(env_, container, &is_array), "Failed to read an object"));
+      if (is_array) return meeting;
+      QEL_TRY(check(napi_call_function(env_, builtins_.undefined, builtins_.list_root, 1,
                                        &container, &answer),
+                    "Failed to read the properties of an object"));
+    } else {
+      if (seen_ == nullptr) {
+        // The first container below the root is one of its members, read while the root's
+        // handle scope is the innermost one: the map lives as long as the conversion.
+        QEL_TRY(check(napi_new_instance(env_, builtins_.map_constructor, 0, nullptr, &seen_),
+                      "Failed to create a map"));
+      }
+      std::array<napi_value, 3> arguments{seen_, root_, container};
+      QEL_TRY(check(napi_call_function(env_, builtins_.undefined, builtins_.meet_container,
+                                       arguments.size(), arguments.data(), &answer),
                     "Failed to read an object"));
-      QEL_TRY(check(napi_get_value_bool(env_, answer, &meeting.is_array),
-                    "Failed to read an object"));
+    }
+    napi_valuetype type = napi_undefined;
+    QEL_TRY(check(napi_typeof(env_, answer, &type), "Failed to read an object"));
+    if (type == napi_object) {
+      meeting.names = answer;
       return meeting;
     }
-    if (seen_ == nullptr) {
-      // The first container below the root is one of its members, read while the root's handle
-      // scope is the innermost one: the map lives as long as the conversion.
-      QEL_TRY(check(napi_new_instance(env_, builtins_.map_constructor, 0, nullptr, &seen_),
-                    "Failed to create a map"));
-    }
-    std::array<napi_value, 3> arguments{seen_, root_, container};
-    napi_value answer = nullptr;
     double found = 0;
-    QEL_TRY(check(napi_call_function(env_, builtins_.undefined, builtins_.meet_container,
-                                     arguments.size(), arguments.data(), &answer),
-                  "Failed to read an object"));
     QEL_TRY(check(napi_get_value_double(env_, answer, &found), "Failed to read an object"));
     if (found == -3) {
       return std::unexpected(
@@ -237,8 +243,6 @@ class GraphFromJs {
     }
     if (found >= 0 && found < static_cast<double>(met_.size())) {
       meeting.met = static_cast<std::size_t>(found);
-    } else {
-      meeting.is_array = found == -1;
     }
     return meeting;
   }
@@ -291,14 +295,10 @@ class GraphFromJs {
     return height + 1;
   }
 
-  std::expected<std::uint32_t, ErrorValue> fill_object(napi_value object, Index at) {
+  // `names` are the object's own enumerable string keys, in the order JSON.stringify takes them.
+  std::expected<std::uint32_t, ErrorValue> fill_object(napi_value object, napi_value names,
+                                                       Index at) {
     constexpr std::string_view reading_properties = "Failed to read the properties of an object";
-    napi_value names = nullptr;
-    QEL_TRY(check(napi_get_all_property_names(
-                      env_, object, napi_key_own_only,
-                      static_cast<napi_key_filter>(napi_key_enumerable | napi_key_skip_symbols),
-                      napi_key_numbers_to_strings, &names),
-                  reading_properties));
     std::uint32_t count = 0;
     QEL_TRY(check(napi_get_array_length(env_, names, &count), reading_properties));
     std::vector<JsonGraph::Member> members;

@@ -31,14 +31,16 @@ constexpr std::string_view builtins_script = R"js((() => {
   const mapGet = call.bind(Map.prototype.get);
   const mapSet = call.bind(Map.prototype.set);
   const isArray = Array.isArray;
+  const keys = Object.keys;
+  const listRoot = (container) => (isArray(container) ? -1 : keys(container));
   const meetContainer = (seen, root, container) => {
     if (container === root) return -3;
     const found = mapGet(seen, container);
     if (found !== undefined) return found;
     mapSet(seen, container, seen.size);
-    return isArray(container) ? -1 : -2;
+    return isArray(container) ? -1 : keys(container);
   };
-  return [Map, isArray, meetContainer];
+  return [Map, listRoot, meetContainer];
 })())js";
 
 // Fills in what it could take; the caller keeps it either way, so that nothing taken leaks.
@@ -49,7 +51,7 @@ Step capture_builtins(napi_env env, JsBuiltins& builtins) {
                                         &source),
                 "Failed to create the built-ins script"));
   QEL_TRY(check(napi_run_script(env, source, &made), "Failed to run the built-ins script"));
-  const std::array<napi_ref*, 3> kept = {&builtins.map_constructor, &builtins.array_is_array,
+  const std::array<napi_ref*, 3> kept = {&builtins.map_constructor, &builtins.list_root,
                                          &builtins.meet_container};
   for (std::uint32_t index = 0; index < kept.size(); ++index) {
     napi_value value = nullptr;

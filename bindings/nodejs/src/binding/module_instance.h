@@ -21,11 +21,15 @@ class SettleHub;
 // replaces Map, Array.isArray or Map.prototype cannot change how values are read.
 struct JsBuiltins {
   napi_ref map_constructor = nullptr;
-  napi_ref array_is_array = nullptr;
+  // list_root(container): -1 for an array (a proxy of one too), else the container's own
+  // enumerable string keys (Object.keys). One call where Array.isArray and Node-API's listing of
+  // the keys would take two, and Object.keys takes V8's fast path for plain objects.
+  napi_ref list_root = nullptr;
   // meet_container(map, root, container): -3 when the container is the root; else the number
   // under which the map holds it; else it records it under the next number (its count so far)
-  // and gives -1 for an array (a proxy of one too), -2 for any other object. One call per
-  // container where Map.prototype.get, set and Array.isArray would take three.
+  // and gives -1 for an array (a proxy of one too), or the keys of any other object as
+  // list_root does. One call per container where Map.prototype.get, set, Array.isArray and the
+  // listing of its keys would take four.
   napi_ref meet_container = nullptr;
 };
 
