@@ -182,3 +182,28 @@ test('a proxy sees the traps JSON.stringify makes, in its order', () => {
     }
   }
 });
+
+test('getters run in the order JSON.stringify runs them, nested ones included', () => {
+  const make = (log) => ({
+    get a() { log.push('a'); return 1; },
+    b: { get x() { log.push('b.x'); return 'x'; }, y: [{ get z() { log.push('b.y.z'); return null; } }] },
+    get c() { log.push('c'); return { get d() { log.push('c.d'); return true; } }; },
+    get e() { log.push('e'); return undefined; },
+    get f() { log.push('f'); return 2; },
+  });
+  const expected = [];
+  JSON.stringify(make(expected));
+  const seen = [];
+  qel.evaluateExpressionSync('1', make(seen));
+  assert.deepEqual(seen, expected);
+  // A getter that throws ends the reading where JSON.stringify's would end.
+  const thrown = new Error('second');
+  const stopping = (log) => ({
+    a: { get x() { log.push('a.x'); return 1; } },
+    get b() { log.push('b'); throw thrown; },
+    get c() { log.push('c'); return 3; },
+  });
+  const stopped = [];
+  assert.throws(() => qel.evaluateExpressionSync('1', stopping(stopped)), (error) => error === thrown);
+  assert.deepEqual(stopped, ['a.x', 'b']);
+});

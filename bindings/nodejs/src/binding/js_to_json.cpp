@@ -61,6 +61,7 @@ struct Builtins {
   napi_value map_constructor = nullptr;
   napi_value list_root = nullptr;
   napi_value meet_container = nullptr;
+  napi_value read_values = nullptr;
   napi_value undefined = nullptr;
 };
 
@@ -74,6 +75,8 @@ std::expected<Builtins, ErrorValue> builtins_of(napi_env env) {
   QEL_TRY(check(napi_get_reference_value(env, kept.list_root, &builtins.list_root),
                 "Failed to read a built-in"));
   QEL_TRY(check(napi_get_reference_value(env, kept.meet_container, &builtins.meet_container),
+                "Failed to read a built-in"));
+  QEL_TRY(check(napi_get_reference_value(env, kept.read_values, &builtins.read_values),
                 "Failed to read a built-in"));
   QEL_TRY(check(napi_get_undefined(env, &builtins.undefined), "Failed to read a value"));
   return builtins;
@@ -304,12 +307,20 @@ class GraphFromJs {
     std::vector<JsonGraph::Member> members;
     members.reserve(count);
     std::uint32_t height = 0;
+    napi_value values = nullptr;  // the values of the keys from chunk_start to chunk_end
+    std::uint32_t chunk_start = 0;
+    std::uint32_t chunk_end = 0;
     for (std::uint32_t index = 0; index < count; ++index) {
+      if (index == chunk_end) {
+        QEL_ASSIGN_OR_RETURN(chunk_end, read_values(object, names, index, values));
+        chunk_start = index;
+      }
       napi_value name = nullptr;
       napi_value value = nullptr;
       napi_valuetype type = napi_undefined;
       QEL_TRY(check(napi_get_element(env_, names, index, &name), reading_properties));
-      QEL_TRY(check(napi_get_property(env_, object, name, &value), "Failed to read a property"));
+      QEL_TRY(check(napi_get_element(env_, values, index - chunk_start, &value),
+                    "Failed to read a property"));
       QEL_TRY(check(napi_typeof(env_, value, &type), "Failed to read a value"));
       if (type == napi_undefined && rules_ == Rules::Context) continue;
       QEL_ASSIGN_OR_RETURN(std::string key, string_text(env_, name));
@@ -319,6 +330,26 @@ class GraphFromJs {
     }
     graph_.set_object(at, std::move(members));
     return height + 1;
+  }
+
+  // Reads the values from the key at `start` on (see JsBuiltins::read_values); gives the index
+  // after the last one read, at least start + 1.
+  std::expected<std::uint32_t, ErrorValue> read_values(napi_value object, napi_value names,
+                                                       std::uint32_t start, napi_value& values) {
+    std::array<napi_value, 3> arguments{object, names, nullptr};
+    napi_value read = nullptr;
+    double length = 0;
+    QEL_TRY(check(napi_create_uint32(env_, start, &arguments[2]), "Failed to read a property"));
+    QEL_TRY(check(napi_call_function(env_, builtins_.undefined, builtins_.read_values,
+                                     arguments.size(), arguments.data(), &values),
+                  "Failed to read a property"));
+    QEL_TRY(check(napi_get_named_property(env_, values, "length", &read),
+                  "Failed to read a property"));
+    QEL_TRY(check(napi_get_value_double(env_, read, &length), "Failed to read a property"));
+    // The keys come from a list the object's own traps gave; a key it no longer has still
+    // reads, as undefined. Only an object that cannot be read stops short (by throwing).
+    if (!(length >= 1)) return start + 1;
+    return start + static_cast<std::uint32_t>(length);
   }
 
   Step check_depth(std::size_t containers_above) const {

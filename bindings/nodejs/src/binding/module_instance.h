@@ -31,6 +31,13 @@ struct JsBuiltins {
   // list_root does. One call per container where Map.prototype.get, set, Array.isArray and the
   // listing of its keys would take four.
   napi_ref meet_container = nullptr;
+  // read_values(object, keys, start): the values of keys[start], keys[start + 1], ... read in
+  // that order up to the end or up to and including the first that is not null, a boolean, a
+  // number, a string or undefined, as the elements of a fresh object without a prototype, with
+  // their count as its "length". Converting a scalar runs no script, so reading the values
+  // before converting them runs the getters and traps in the order that reading each one just
+  // before its conversion would; one call reads what would take a lookup per key.
+  napi_ref read_values = nullptr;
 };
 
 class ModuleInstance {
