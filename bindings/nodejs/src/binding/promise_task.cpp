@@ -1,6 +1,5 @@
 #include "bindings/nodejs/src/binding/promise_task.h"
 
-#include <asio/post.hpp>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -169,20 +168,19 @@ std::expected<napi_value, ErrorValue> spawn_promise_task(napi_env env, PromiseBo
   Runtime* runtime = module_instance(env)->runtime();
   // Whatever way the task ends, its Settler settles the promise: dropped by a runtime that
   // stops, it reports "Hook timed out" as it goes.
-  asio::post(runtime->executor(),
-             [body = std::move(body), settler = std::move(pending.settler)]() mutable {
-               std::optional<TaskOutcome> outcome;
-               try {
-                 outcome = body();
-               } catch (...) {
-                 outcome.reset();
-               }
-               if (outcome) {
-                 settler.send(std::move(*outcome));
-               } else {
-                 settler.send(std::unexpected(fixed_error(hook_timed_out_text)));
-               }
-             });
+  runtime->submit([body = std::move(body), settler = std::move(pending.settler)]() mutable {
+    std::optional<TaskOutcome> outcome;
+    try {
+      outcome = body();
+    } catch (...) {
+      outcome.reset();
+    }
+    if (outcome) {
+      settler.send(std::move(*outcome));
+    } else {
+      settler.send(std::unexpected(fixed_error(hook_timed_out_text)));
+    }
+  });
   return pending.promise;
 }
 
