@@ -7,7 +7,6 @@
 
 #include "core/expression/isolate/isolate.h"
 #include "core/types/limits.h"
-#include "core/types/support/expected.h"
 #include "core/types/variable/expansion.h"
 
 namespace qel::templating {
@@ -34,7 +33,11 @@ std::expected<types::Variable, expression::IsolateError> interpret_template(
     std::span<const TemplatePart> parts, types::Variable context) {
   expression::Isolate isolate;
   isolate.set_environment(std::move(context));
+  return interpret_template(parts, isolate, expression::isolate_run_standard);
+}
 
+std::expected<types::Variable, expression::IsolateError> interpret_template(
+    std::span<const TemplatePart> parts, expression::Isolate& isolate, const PartRunner& run_part) {
   if (parts.empty()) {
     return types::Variable();
   }
@@ -43,7 +46,7 @@ std::expected<types::Variable, expression::IsolateError> interpret_template(
     if (part.kind == TemplatePartKind::Text) {
       return types::variable_from_str(part.text);
     }
-    return expression::isolate_run_standard(isolate, part.text);
+    return run_part(isolate, part.text);
   }
 
   std::string rendered;
@@ -53,8 +56,11 @@ std::expected<types::Variable, expression::IsolateError> interpret_template(
       rendered += part.text;
       continue;
     }
-    QEL_ASSIGN_OR_RETURN(auto value, expression::isolate_run_standard(isolate, part.text));
-    if (!append_rendered(value, budget, rendered)) {
+    auto value = run_part(isolate, part.text);
+    if (!value) {
+      return std::unexpected(std::move(value.error()));
+    }
+    if (!append_rendered(*value, budget, rendered)) {
       return std::unexpected(expression::IsolateError::result_too_large());
     }
   }

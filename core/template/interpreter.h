@@ -3,8 +3,11 @@
 // Evaluates the parts of a parsed template against one context and puts the result together.
 
 #include <expected>
+#include <functional>
 #include <span>
+#include <string_view>
 
+#include "core/expression/isolate/isolate.h"
 #include "core/expression/isolate/isolate_error.h"
 #include "core/template/parser.h"
 #include "core/types/variable/variable.h"
@@ -17,5 +20,15 @@ namespace qel::templating {
 // through one isolate; the first failing expression ends the rendering.
 std::expected<types::Variable, expression::IsolateError> interpret_template(
     std::span<const TemplatePart> parts, types::Variable context);
+
+// How an expression part is run against the isolate's environment: by default its source is
+// compiled afresh; a caller that keeps compiled sources runs its kept Program instead, with the
+// same value or error.
+using PartRunner = std::function<std::expected<types::Variable, expression::IsolateError>(
+    expression::Isolate& isolate, std::string_view source)>;
+
+// The same with an isolate whose environment the caller has set.
+std::expected<types::Variable, expression::IsolateError> interpret_template(
+    std::span<const TemplatePart> parts, expression::Isolate& isolate, const PartRunner& run_part);
 
 }  // namespace qel::templating

@@ -6,24 +6,45 @@
 #include "core/template/interpreter.h"
 #include "core/template/lexer.h"
 #include "core/template/parser.h"
-#include "core/types/support/expected.h"
 #include "core/types/support/white_space.h"
 
 namespace qel::templating {
 
-std::expected<types::Variable, TemplateRenderError> render_template(std::string_view text,
-                                                                    types::Variable context) {
-  const std::string_view trimmed = types::trim_white_space(text);
+namespace {
 
+// Every marker is checked before anything is evaluated.
+template <typename Interpret>
+std::expected<types::Variable, TemplateRenderError> render_parts(std::string_view text,
+                                                                 const Interpret& interpret) {
+  const std::string_view trimmed = types::trim_white_space(text);
   std::vector<TemplateToken> tokens;
   lex_template(trimmed, tokens);
-
-  // Every marker is checked before anything is evaluated.
   std::vector<TemplatePart> parts;
-  QEL_TRY(parse_template(tokens, parts));
+  if (const auto parsed = parse_template(tokens, parts); !parsed) {
+    return std::unexpected(parsed.error());
+  }
+  auto rendered = interpret(parts);
+  if (!rendered) {
+    return std::unexpected(std::move(rendered.error()));
+  }
+  return std::move(*rendered);
+}
 
-  QEL_ASSIGN_OR_RETURN(auto rendered, interpret_template(parts, std::move(context)));
-  return rendered;
+}  // namespace
+
+std::expected<types::Variable, TemplateRenderError> render_template(std::string_view text,
+                                                                    types::Variable context) {
+  return render_parts(text, [&](std::span<const TemplatePart> parts) {
+    return interpret_template(parts, std::move(context));
+  });
+}
+
+std::expected<types::Variable, TemplateRenderError> render_template(std::string_view text,
+                                                                    expression::Isolate& isolate,
+                                                                    const PartRunner& run_part) {
+  return render_parts(text, [&](std::span<const TemplatePart> parts) {
+    return interpret_template(parts, isolate, run_part);
+  });
 }
 
 }  // namespace qel::templating

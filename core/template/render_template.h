@@ -7,6 +7,7 @@
 #include <expected>
 #include <string_view>
 
+#include "core/template/interpreter.h"
 #include "core/template/template_error.h"
 #include "core/types/variable/variable.h"
 
@@ -16,5 +17,11 @@ namespace qel::templating {
 // Misplaced markers are reported before any placeholder is evaluated.
 std::expected<types::Variable, TemplateRenderError> render_template(std::string_view text,
                                                                     types::Variable context);
+
+// The same against an isolate whose environment the caller has set, each expression part run
+// by `run_part` (interpreter.h).
+std::expected<types::Variable, TemplateRenderError> render_template(std::string_view text,
+                                                                    expression::Isolate& isolate,
+                                                                    const PartRunner& run_part);
 
 }  // namespace qel::templating

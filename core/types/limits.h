@@ -59,6 +59,13 @@ inline constexpr std::uint64_t max_evaluation_memory_units = std::uint64_t{1} <<
 // context of eight million elements or 64 MB of text handed back whole.
 inline constexpr std::uint64_t max_result_expansion_units = max_evaluation_memory_units;
 
+// Compiled sources each thread of the Node.js module keeps, so that a source given again is not
+// compiled again: an application evaluates a few hundred distinct sources at most, and 4096 of
+// them cost a few megabytes. The sources kept hold at most 16 MiB of text per thread, so that a
+// stream of large, never repeated sources cannot pile up.
+inline constexpr std::size_t max_kept_programs = 4096;
+inline constexpr std::size_t max_kept_program_source_bytes = std::size_t{16} << 20;
+
 // Regular expressions of the expression language (matches, extract) are compiled at every call,
 // from text the caller wrote. Groups and repetitions may nest this deep, so that no later walk
 // over a pattern goes deep; the 251st level is refused.

@@ -158,3 +158,52 @@ test('a revoked proxy passes its TypeError through', () => {
   revoke();
   assert.throws(() => qel.evaluateExpressionSync('1', { a: proxy }), TypeError);
 });
+
+// The conversion reads a context the way JSON.stringify does: the same traps of a proxy, in the
+// same order, at the root and below it.
+test('a proxy sees the traps JSON.stringify makes, in its order', () => {
+  const traced = (log, target) => new Proxy(target, {
+    ownKeys(t) { log.push('ownKeys'); return Reflect.ownKeys(t); },
+    getOwnPropertyDescriptor(t, key) { log.push(`describe ${String(key)}`); return Reflect.getOwnPropertyDescriptor(t, key); },
+    get(t, key) { log.push(`get ${String(key)}`); return Reflect.get(t, key); },
+  });
+  const shapes = [
+    () => ({ b: 1, a: 'x', 2: true, [Symbol('s')]: 0 }),
+    () => Object.defineProperty({ shown: 1 }, 'hidden', { value: 2, enumerable: false }),
+  ];
+  for (const shape of shapes) {
+    for (const wrap of [(proxy) => proxy, (proxy) => ({ inner: proxy })]) {
+      const expected = [];
+      JSON.stringify(wrap(traced(expected, shape())));
+      const seen = [];
+      qel.evaluateExpressionSync('1', wrap(traced(seen, shape())));
+      // JSON.stringify also asks for toJSON, which contexts do not call.
+      assert.deepEqual(seen, expected.filter((entry) => entry !== 'get toJSON'));
+    }
+  }
+});
+
+test('getters run in the order JSON.stringify runs them, nested ones included', () => {
+  const make = (log) => ({
+    get a() { log.push('a'); return 1; },
+    b: { get x() { log.push('b.x'); return 'x'; }, y: [{ get z() { log.push('b.y.z'); return null; } }] },
+    get c() { log.push('c'); return { get d() { log.push('c.d'); return true; } }; },
+    get e() { log.push('e'); return undefined; },
+    get f() { log.push('f'); return 2; },
+  });
+  const expected = [];
+  JSON.stringify(make(expected));
+  const seen = [];
+  qel.evaluateExpressionSync('1', make(seen));
+  assert.deepEqual(seen, expected);
+  // A getter that throws ends the reading where JSON.stringify's would end.
+  const thrown = new Error('second');
+  const stopping = (log) => ({
+    a: { get x() { log.push('a.x'); return 1; } },
+    get b() { log.push('b'); throw thrown; },
+    get c() { log.push('c'); return 3; },
+  });
+  const stopped = [];
+  assert.throws(() => qel.evaluateExpressionSync('1', stopping(stopped)), (error) => error === thrown);
+  assert.deepEqual(stopped, ['a.x', 'b']);
+});

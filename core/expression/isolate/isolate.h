@@ -41,9 +41,12 @@ class Isolate {
     environment_ = std::move(environment);
     forget_references();
   }
+  // The machine lets go of what the last run left on its stacks too, so that an isolate kept
+  // warm between calls holds nothing of the environment it was given.
   void clear_environment() {
     environment_.reset();
     forget_references();
+    vm_.drop_values();
   }
   const std::optional<types::Variable>& environment() const noexcept { return environment_; }
 

@@ -61,6 +61,12 @@ class VM {
   void set_limits(VmLimits limits) noexcept { limits_ = limits; }
   VmLimits limits() const noexcept { return limits_; }
 
+  // Lets go of what the last run left on the stacks, keeping their capacity.
+  void drop_values() noexcept {
+    stack_.clear();
+    scopes_.clear();
+  }
+
   const std::vector<types::Variable>& stack() const noexcept { return stack_; }
   const std::vector<Scope>& scopes() const noexcept { return scopes_; }
 

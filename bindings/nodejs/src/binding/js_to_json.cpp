@@ -59,8 +59,9 @@ enum class Rules : std::uint8_t { Context, Document };
 // The built-ins of the calling environment, as handles valid for one conversion.
 struct Builtins {
   napi_value map_constructor = nullptr;
-  napi_value array_is_array = nullptr;
+  napi_value list_root = nullptr;
   napi_value meet_container = nullptr;
+  napi_value read_values = nullptr;
   napi_value undefined = nullptr;
 };
 
@@ -71,9 +72,11 @@ std::expected<Builtins, ErrorValue> builtins_of(napi_env env) {
   Builtins builtins;
   QEL_TRY(check(napi_get_reference_value(env, kept.map_constructor, &builtins.map_constructor),
                 "Failed to read a built-in"));
-  QEL_TRY(check(napi_get_reference_value(env, kept.array_is_array, &builtins.array_is_array),
+  QEL_TRY(check(napi_get_reference_value(env, kept.list_root, &builtins.list_root),
                 "Failed to read a built-in"));
   QEL_TRY(check(napi_get_reference_value(env, kept.meet_container, &builtins.meet_container),
+                "Failed to read a built-in"));
+  QEL_TRY(check(napi_get_reference_value(env, kept.read_values, &builtins.read_values),
                 "Failed to read a built-in"));
   QEL_TRY(check(napi_get_undefined(env, &builtins.undefined), "Failed to read a value"));
   return builtins;
@@ -92,7 +95,9 @@ class GraphFromJs {
 
   std::expected<JsonGraph, ErrorValue> run(napi_value value) {
     napi_valuetype type = napi_undefined;
-    QEL_TRY(check(napi_typeof(env_, value, &type), "Failed to read a value"));
+    if (Step typed = check(napi_typeof(env_, value, &type), "Failed to read a value"); !typed) {
+      return std::unexpected(std::move(typed.error()));
+    }
     if (type == napi_object) {
       QEL_ASSIGN_OR_RETURN(builtins_, builtins_of(env_));
       root_ = value;
@@ -106,7 +111,9 @@ class GraphFromJs {
  private:
   Converted convert(napi_value value) {
     napi_valuetype type = napi_undefined;
-    QEL_TRY(check(napi_typeof(env_, value, &type), "Failed to read a value"));
+    if (Step typed = check(napi_typeof(env_, value, &type), "Failed to read a value"); !typed) {
+      return std::unexpected(std::move(typed.error()));
+    }
     return convert(value, type);
   }
 
@@ -116,8 +123,9 @@ class GraphFromJs {
       case napi_boolean: return convert_boolean(value);
       case napi_number: return convert_number(value);
       case napi_string: {
-        QEL_ASSIGN_OR_RETURN(auto text, string_text(env_, value));
-        return add(JsonValue(std::move(text)));
+        auto text = string_text(env_, value);
+        if (!text) return std::unexpected(std::move(text.error()));
+        return add(JsonValue(std::move(*text)));
       }
       case napi_object: return convert_container(value);
       case napi_undefined:
@@ -143,19 +151,25 @@ class GraphFromJs {
   }
 
   Converted add(JsonValue scalar) {
-    QEL_TRY(count_value());
+    if (Step counted = count_value(); !counted) return std::unexpected(std::move(counted.error()));
     return Placed{graph_.add_scalar(std::move(scalar)), 0};
   }
 
   Converted convert_boolean(napi_value value) {
     bool flag = false;
-    QEL_TRY(check(napi_get_value_bool(env_, value, &flag), "Failed to read a boolean"));
+    if (Step read = check(napi_get_value_bool(env_, value, &flag), "Failed to read a boolean");
+        !read) {
+      return std::unexpected(std::move(read.error()));
+    }
     return add(JsonValue(flag));
   }
 
   Converted convert_number(napi_value value) {
     double number = 0;
-    QEL_TRY(check(napi_get_value_double(env_, value, &number), "Failed to read a number"));
+    if (Step read = check(napi_get_value_double(env_, value, &number), "Failed to read a number");
+        !read) {
+      return std::unexpected(std::move(read.error()));
+    }
     if (rules_ == Rules::Document) {
       auto json = document_number_from_double(number);
       return add(json ? JsonValue(std::move(*json)) : JsonValue());
@@ -168,17 +182,19 @@ class GraphFromJs {
   Converted convert_container(napi_value container) {
     // The depth limit keeps the native stack shallow; it is checked before anything else, as
     // the same value read as a tree would meet it.
-    QEL_TRY(check_depth(depth_));
-    QEL_TRY(count_value());
-    QEL_ASSIGN_OR_RETURN(auto meeting, meet(container));
-    if (meeting.met) return share(*meeting.met);
+    if (Step deep = check_depth(depth_); !deep) return std::unexpected(std::move(deep.error()));
+    if (Step counted = count_value(); !counted) return std::unexpected(std::move(counted.error()));
+    auto meeting = meet(container);
+    if (!meeting) return std::unexpected(std::move(meeting.error()));
+    if (meeting->met) return share(*meeting->met);
     const Index at = graph_.add_container();
     // The root has no number: it is never shared.
     const std::size_t number = met_.size();
     if (depth_ > 0) met_.push_back(MetContainer{at, in_progress});
     ++depth_;
     const HandleScope scope(env_);
-    auto height = meeting.is_array ? fill_array(container, at) : fill_object(container, at);
+    auto height = meeting->names == nullptr ? fill_array(container, at)
+                                            : fill_object(container, meeting->names, at);
     --depth_;
     if (!height) return std::unexpected(std::move(height.error()));
     if (depth_ > 0) met_[number].height = *height;
@@ -187,37 +203,42 @@ class GraphFromJs {
 
   struct Meeting {
     std::optional<std::size_t> met;  // the container's number, when it was read before
-    bool is_array = false;
+    napi_value names = nullptr;      // the keys of a new object; none for an array
   };
 
   // Whether the container was met before, and else whether it is an array (as JSON.stringify
   // decides: a Proxy of an array is one too; IsArray looks through proxies, napi_is_array does
-  // not). A new container below the root is recorded under the next number.
+  // not) or an object, with its keys. A new container below the root is recorded under the next
+  // number.
   std::expected<Meeting, ErrorValue> meet(napi_value container) {
     Meeting meeting;
+    napi_value answer = nullptr;
     if (depth_ == 0) {
-      QEL_TRY(check(napi_is_array(env_, container, &meeting.is_array), "Failed to read an object"));
-      if (meeting.is_array) return meeting;
-      napi_value answer = nullptr;
-      QEL_TRY(check(napi_call_function(env_, builtins_.undefined, builtins_.array_is_array, 1,
+      bool is_array = false;
+      QEL_TRY(check(napi_is_array(env_, container, &is_array), "Failed to read an object"));
+      if (is_array) return meeting;
+      QEL_TRY(check(napi_call_function(env_, builtins_.undefined, builtins_.list_root, 1,
                                        &container, &answer),
+                    "Failed to read the properties of an object"));
+    } else {
+      if (seen_ == nullptr) {
+        // The first container below the root is one of its members, read while the root's
+        // handle scope is the innermost one: the map lives as long as the conversion.
+        QEL_TRY(check(napi_new_instance(env_, builtins_.map_constructor, 0, nullptr, &seen_),
+                      "Failed to create a map"));
+      }
+      std::array<napi_value, 3> arguments{seen_, root_, container};
+      QEL_TRY(check(napi_call_function(env_, builtins_.undefined, builtins_.meet_container,
+                                       arguments.size(), arguments.data(), &answer),
                     "Failed to read an object"));
-      QEL_TRY(check(napi_get_value_bool(env_, answer, &meeting.is_array),
-                    "Failed to read an object"));
+    }
+    napi_valuetype type = napi_undefined;
+    QEL_TRY(check(napi_typeof(env_, answer, &type), "Failed to read an object"));
+    if (type == napi_object) {
+      meeting.names = answer;
       return meeting;
     }
-    if (seen_ == nullptr) {
-      // The first container below the root is one of its members, read while the root's handle
-      // scope is the innermost one: the map lives as long as the conversion.
-      QEL_TRY(check(napi_new_instance(env_, builtins_.map_constructor, 0, nullptr, &seen_),
-                    "Failed to create a map"));
-    }
-    std::array<napi_value, 3> arguments{seen_, root_, container};
-    napi_value answer = nullptr;
     double found = 0;
-    QEL_TRY(check(napi_call_function(env_, builtins_.undefined, builtins_.meet_container,
-                                     arguments.size(), arguments.data(), &answer),
-                  "Failed to read an object"));
     QEL_TRY(check(napi_get_value_double(env_, answer, &found), "Failed to read an object"));
     if (found == -3) {
       return std::unexpected(
@@ -225,8 +246,6 @@ class GraphFromJs {
     }
     if (found >= 0 && found < static_cast<double>(met_.size())) {
       meeting.met = static_cast<std::size_t>(found);
-    } else {
-      meeting.is_array = found == -1;
     }
     return meeting;
   }
@@ -239,7 +258,9 @@ class GraphFromJs {
       return std::unexpected(
           status_error(napi_invalid_arg, "Value contains itself (a cyclic object or array)"));
     }
-    QEL_TRY(check_depth(depth_ + met.height - 1));
+    if (Step deep = check_depth(depth_ + met.height - 1); !deep) {
+      return std::unexpected(std::move(deep.error()));
+    }
     return Placed{met.at, met.height};
   }
 
@@ -277,25 +298,29 @@ class GraphFromJs {
     return height + 1;
   }
 
-  std::expected<std::uint32_t, ErrorValue> fill_object(napi_value object, Index at) {
+  // `names` are the object's own enumerable string keys, in the order JSON.stringify takes them.
+  std::expected<std::uint32_t, ErrorValue> fill_object(napi_value object, napi_value names,
+                                                       Index at) {
     constexpr std::string_view reading_properties = "Failed to read the properties of an object";
-    napi_value names = nullptr;
-    QEL_TRY(check(napi_get_all_property_names(
-                      env_, object, napi_key_own_only,
-                      static_cast<napi_key_filter>(napi_key_enumerable | napi_key_skip_symbols),
-                      napi_key_numbers_to_strings, &names),
-                  reading_properties));
     std::uint32_t count = 0;
     QEL_TRY(check(napi_get_array_length(env_, names, &count), reading_properties));
     std::vector<JsonGraph::Member> members;
     members.reserve(count);
     std::uint32_t height = 0;
+    napi_value values = nullptr;  // the values of the keys from chunk_start to chunk_end
+    std::uint32_t chunk_start = 0;
+    std::uint32_t chunk_end = 0;
     for (std::uint32_t index = 0; index < count; ++index) {
+      if (index == chunk_end) {
+        QEL_ASSIGN_OR_RETURN(chunk_end, read_values(object, names, index, values));
+        chunk_start = index;
+      }
       napi_value name = nullptr;
       napi_value value = nullptr;
       napi_valuetype type = napi_undefined;
       QEL_TRY(check(napi_get_element(env_, names, index, &name), reading_properties));
-      QEL_TRY(check(napi_get_property(env_, object, name, &value), "Failed to read a property"));
+      QEL_TRY(check(napi_get_element(env_, values, index - chunk_start, &value),
+                    "Failed to read a property"));
       QEL_TRY(check(napi_typeof(env_, value, &type), "Failed to read a value"));
       if (type == napi_undefined && rules_ == Rules::Context) continue;
       QEL_ASSIGN_OR_RETURN(std::string key, string_text(env_, name));
@@ -305,6 +330,26 @@ class GraphFromJs {
     }
     graph_.set_object(at, std::move(members));
     return height + 1;
+  }
+
+  // Reads the values from the key at `start` on (see JsBuiltins::read_values); gives the index
+  // after the last one read, at least start + 1.
+  std::expected<std::uint32_t, ErrorValue> read_values(napi_value object, napi_value names,
+                                                       std::uint32_t start, napi_value& values) {
+    std::array<napi_value, 3> arguments{object, names, nullptr};
+    napi_value read = nullptr;
+    double length = 0;
+    QEL_TRY(check(napi_create_uint32(env_, start, &arguments[2]), "Failed to read a property"));
+    QEL_TRY(check(napi_call_function(env_, builtins_.undefined, builtins_.read_values,
+                                     arguments.size(), arguments.data(), &values),
+                  "Failed to read a property"));
+    QEL_TRY(check(napi_get_named_property(env_, values, "length", &read),
+                  "Failed to read a property"));
+    QEL_TRY(check(napi_get_value_double(env_, read, &length), "Failed to read a property"));
+    // The keys come from a list the object's own traps gave; a key it no longer has still
+    // reads, as undefined. Only an object that cannot be read stops short (by throwing).
+    if (!(length >= 1)) return start + 1;
+    return start + static_cast<std::uint32_t>(length);
   }
 
   Step check_depth(std::size_t containers_above) const {
@@ -355,19 +400,23 @@ std::expected<types::JsonValue, ErrorValue> json_tree(const types::JsonGraph& gr
 }
 
 std::expected<types::JsonValue, ErrorValue> js_to_json(napi_env env, napi_value value) {
-  QEL_ASSIGN_OR_RETURN(auto graph, js_to_json_graph(env, value));
-  return json_tree(graph);
+  auto graph = js_to_json_graph(env, value);
+  if (!graph) return std::unexpected(std::move(graph.error()));
+  return json_tree(*graph);
 }
 
 std::expected<types::JsonValue, ErrorValue> js_document_to_json(napi_env env, napi_value value) {
-  QEL_ASSIGN_OR_RETURN(auto graph, GraphFromJs(env, Rules::Document).run(value));
-  return json_tree(graph);
+  auto graph = GraphFromJs(env, Rules::Document).run(value);
+  if (!graph) return std::unexpected(std::move(graph.error()));
+  return json_tree(*graph);
 }
 
 std::expected<types::JsonGraph, ErrorValue> read_context_argument(napi_env env, napi_value value,
                                                                   ContextArgument presence) {
   napi_valuetype type = napi_undefined;
-  QEL_TRY(check(napi_typeof(env, value, &type), "Failed to read an argument"));
+  if (Step typed = check(napi_typeof(env, value, &type), "Failed to read an argument"); !typed) {
+    return std::unexpected(std::move(typed.error()));
+  }
   if (type == napi_undefined && presence == ContextArgument::Optional) return types::JsonGraph();
   return js_to_json_graph(env, value);
 }

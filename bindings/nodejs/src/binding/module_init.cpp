@@ -31,14 +31,34 @@ constexpr std::string_view builtins_script = R"js((() => {
   const mapGet = call.bind(Map.prototype.get);
   const mapSet = call.bind(Map.prototype.set);
   const isArray = Array.isArray;
+  const keys = Object.keys;
+  const listRoot = (container) => (isArray(container) ? -1 : keys(container));
   const meetContainer = (seen, root, container) => {
     if (container === root) return -3;
     const found = mapGet(seen, container);
     if (found !== undefined) return found;
     mapSet(seen, container, seen.size);
-    return isArray(container) ? -1 : -2;
+    return isArray(container) ? -1 : keys(container);
   };
-  return [Map, isArray, meetContainer];
+  const create = Object.create;
+  const readValues = (object, names, start) => {
+    // No prototype: no setter of Object.prototype can see the values stored here.
+    const values = create(null);
+    let count = 0;
+    for (let index = start; index < names.length; index += 1) {
+      const value = object[names[index]];
+      values[count] = value;
+      count += 1;
+      const type = typeof value;
+      if (value !== null && type !== 'number' && type !== 'string' && type !== 'boolean' &&
+          type !== 'undefined') {
+        break;
+      }
+    }
+    values.length = count;
+    return values;
+  };
+  return [Map, listRoot, meetContainer, readValues];
 })())js";
 
 // Fills in what it could take; the caller keeps it either way, so that nothing taken leaks.
@@ -49,8 +69,8 @@ Step capture_builtins(napi_env env, JsBuiltins& builtins) {
                                         &source),
                 "Failed to create the built-ins script"));
   QEL_TRY(check(napi_run_script(env, source, &made), "Failed to run the built-ins script"));
-  const std::array<napi_ref*, 3> kept = {&builtins.map_constructor, &builtins.array_is_array,
-                                         &builtins.meet_container};
+  const std::array<napi_ref*, 4> kept = {&builtins.map_constructor, &builtins.list_root,
+                                         &builtins.meet_container, &builtins.read_values};
   for (std::uint32_t index = 0; index < kept.size(); ++index) {
     napi_value value = nullptr;
     QEL_TRY(check(napi_get_element(env, made, index, &value), "Failed to read a built-in"));

@@ -7,7 +7,8 @@ namespace qel::bindings {
 ModuleInstance::~ModuleInstance() {
   for (auto& [name, reference] : constructors_) napi_delete_reference(env_, reference);
   for (napi_ref reference :
-       {builtins_.map_constructor, builtins_.array_is_array, builtins_.meet_container}) {
+       {builtins_.map_constructor, builtins_.list_root, builtins_.meet_container,
+        builtins_.read_values}) {
     if (reference != nullptr) napi_delete_reference(env_, reference);
   }
 }

@@ -15,16 +15,29 @@
 
 namespace qel::bindings {
 
+class SettleHub;
+
 // Built-ins that conversions call, taken when the module loads, so that a script that later
 // replaces Map, Array.isArray or Map.prototype cannot change how values are read.
 struct JsBuiltins {
   napi_ref map_constructor = nullptr;
-  napi_ref array_is_array = nullptr;
+  // list_root(container): -1 for an array (a proxy of one too), else the container's own
+  // enumerable string keys (Object.keys). One call where Array.isArray and Node-API's listing of
+  // the keys would take two, and Object.keys takes V8's fast path for plain objects.
+  napi_ref list_root = nullptr;
   // meet_container(map, root, container): -3 when the container is the root; else the number
   // under which the map holds it; else it records it under the next number (its count so far)
-  // and gives -1 for an array (a proxy of one too), -2 for any other object. One call per
-  // container where Map.prototype.get, set and Array.isArray would take three.
+  // and gives -1 for an array (a proxy of one too), or the keys of any other object as
+  // list_root does. One call per container where Map.prototype.get, set, Array.isArray and the
+  // listing of its keys would take four.
   napi_ref meet_container = nullptr;
+  // read_values(object, keys, start): the values of keys[start], keys[start + 1], ... read in
+  // that order up to the end or up to and including the first that is not null, a boolean, a
+  // number, a string or undefined, as the elements of a fresh object without a prototype, with
+  // their count as its "length". Converting a scalar runs no script, so reading the values
+  // before converting them runs the getters and traps in the order that reading each one just
+  // before its conversion would; one call reads what would take a lookup per key.
+  napi_ref read_values = nullptr;
 };
 
 class ModuleInstance {
@@ -40,6 +53,11 @@ class ModuleInstance {
   // Called when the environment goes; the last environment's release shuts the runtime down.
   void release_runtime() noexcept { runtime_.reset(); }
 
+  // The environment's promise hub (promise_task.h), owned by its thread-safe function, which
+  // lives until the environment is torn down.
+  SettleHub* settle_hub() const noexcept { return settle_hub_; }
+  void keep_settle_hub(SettleHub* hub) noexcept { settle_hub_ = hub; }
+
   // Keeps the reference for the life of the environment.
   void keep_constructor(std::string_view class_name, napi_ref constructor);
   napi_ref constructor(std::string_view class_name) const noexcept;
@@ -53,6 +71,7 @@ class ModuleInstance {
   std::shared_ptr<Runtime> runtime_;
   std::vector<std::pair<std::string, napi_ref>> constructors_;  // a handful: scanned
   JsBuiltins builtins_;
+  SettleHub* settle_hub_ = nullptr;
 };
 
 // The calling environment's instance; null before the module init made it.

@@ -1,12 +1,72 @@
 #include "bindings/nodejs/src/binding/runtime.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <asio/post.hpp>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
 namespace qel::bindings {
 
-Runtime::Runtime(std::size_t threads) : pool_(threads) {}
+std::size_t available_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<std::size_t>(count);
+  }
+  // More processors than a cpu_set_t holds, or none reported: the machine's count.
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+Runtime::Runtime(std::size_t threads) : threads_(std::max<std::size_t>(threads, 1)), pool_(threads) {}
+
+void Runtime::submit(Task task) {
+  bool first = false;
+  {
+    const std::scoped_lock lock(inbox_mutex_);
+    inbox_.push_back(std::move(task));
+    first = inbox_.size() == 1;
+  }
+  // A take is already on its way for an inbox that held a task before.
+  if (first) asio::post(pool_, [this] { take_inbox(); });
+}
+
+void Runtime::take_inbox() {
+  std::vector<Task> taken;
+  {
+    const std::scoped_lock lock(inbox_mutex_);
+    taken.swap(inbox_);
+  }
+  const std::size_t shares = std::min(threads_, taken.size());
+  if (shares <= 1) {
+    run_share(std::move(taken));
+    return;
+  }
+  // The first share stays on this thread; each other one wakes a thread of its own.
+  const std::size_t per_share = (taken.size() + shares - 1) / shares;
+  for (std::size_t begin = per_share; begin < taken.size(); begin += per_share) {
+    const std::size_t end = std::min(begin + per_share, taken.size());
+    std::vector<Task> share(std::make_move_iterator(taken.begin() + begin),
+                            std::make_move_iterator(taken.begin() + end));
+    asio::post(pool_, [this, share = std::move(share)]() mutable { run_share(std::move(share)); });
+  }
+  taken.resize(std::min(per_share, taken.size()));
+  run_share(std::move(taken));
+}
+
+void Runtime::run_share(std::vector<Task> share) noexcept {
+  for (Task& task : share) {
+    try {
+      task();
+    } catch (...) {
+      // The task's own report (its promise's settler) has already gone out while unwinding.
+    }
+    task = nullptr;  // what the task held goes now, not when the whole share is done
+  }
+}
 
 Runtime::~Runtime() {
   pool_.stop();
@@ -21,8 +81,7 @@ std::shared_ptr<Runtime> acquire_runtime() {
   static std::weak_ptr<Runtime> current;
   const std::scoped_lock lock(mutex);
   if (std::shared_ptr<Runtime> runtime = current.lock()) return runtime;
-  const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
-  auto runtime = std::make_shared<Runtime>(threads);
+  auto runtime = std::make_shared<Runtime>(available_processors());
   current = runtime;
   return runtime;
 }

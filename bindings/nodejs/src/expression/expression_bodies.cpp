@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/expression/isolate/entry_points.h"
+#include "bindings/nodejs/src/binding/program_cache.h"
 #include "core/template/render_template.h"
 #include "core/types/limits.h"
 #include "core/types/support/expected.h"
@@ -50,22 +50,44 @@ BodyResult converted_result(types::Variable result) {
 }  // namespace
 
 BodyResult run_expression(std::string_view source, const types::JsonGraph& context) {
-  QEL_ASSIGN_OR_RETURN(auto variable, context_variable(context));
-  auto result = expression::evaluate_expression(source, std::move(variable));
+  auto variable = context_variable(context);
+  if (!variable) return std::unexpected(std::move(variable.error()));
+  auto program = thread_program_cache().program(source, expression::ParseFlavour::Standard);
+  if (!program) return std::unexpected(isolate_failure(program.error()));
+  IsolateLease isolate(std::move(*variable));
+  auto result = isolate->run(**program);
   if (!result) return std::unexpected(isolate_failure(result.error()));
   return converted_result(std::move(*result));
 }
 
 BodyResult run_unary_expression(std::string_view source, const types::JsonGraph& context) {
-  QEL_ASSIGN_OR_RETURN(auto variable, context_variable(context));
-  auto result = expression::evaluate_unary_expression(source, std::move(variable));
+  auto variable = context_variable(context);
+  if (!variable) return std::unexpected(std::move(variable.error()));
+  // The context is judged before the source is looked at.
+  const types::ObjectPtr* object = variable->as_object();
+  if (object == nullptr || !(*object)->read()->contains("$")) {
+    return std::unexpected(isolate_failure(expression::IsolateError::missing_context_reference()));
+  }
+  auto program = thread_program_cache().program(source, expression::ParseFlavour::Unary);
+  if (!program) return std::unexpected(isolate_failure(program.error()));
+  IsolateLease isolate(std::move(*variable));
+  auto result = isolate->run_unary(**program);
   if (!result) return std::unexpected(isolate_failure(result.error()));
   return types::JsonValue(*result);
 }
 
 BodyResult run_template(std::string_view source, const types::JsonGraph& context) {
-  QEL_ASSIGN_OR_RETURN(auto variable, context_variable(context));
-  auto result = templating::render_template(source, std::move(variable));
+  auto variable = context_variable(context);
+  if (!variable) return std::unexpected(std::move(variable.error()));
+  IsolateLease isolate(std::move(*variable));
+  auto result = templating::render_template(
+      source, *isolate,
+      [](expression::Isolate& runner,
+         std::string_view part) -> std::expected<types::Variable, expression::IsolateError> {
+        QEL_ASSIGN_OR_RETURN(KeptProgram program, thread_program_cache().program(
+                                                      part, expression::ParseFlavour::Standard));
+        return runner.run(*program);
+      });
   if (!result) return std::unexpected(template_failure(result.error()));
   return converted_result(std::move(*result));
 }

@@ -2,8 +2,9 @@
 
 // The work of the six expression and template functions, without JavaScript: a context as a
 // JSON value in, the result as a JSON value (or the error's message) out. Both the synchronous
-// forms (on the JavaScript thread) and the promise forms (on a runtime thread) run these; each
-// call makes its own evaluation environment and keeps nothing.
+// forms (on the JavaScript thread) and the promise forms (on a runtime thread) run these. Each
+// thread keeps the Programs of the sources it has run and one warm isolate (program_cache.h);
+// nothing of a call's context is kept after it.
 
 #include <cstdint>
 #include <expected>

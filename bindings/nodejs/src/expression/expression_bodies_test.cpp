@@ -84,8 +84,11 @@ TEST(ExpressionBodies, ResultsAndErrorTexts) {
       {"a template expanding to 2^40 numbers", run_template, shared_template, "{}", false,
        R"({"type":"resultTooLarge"})"},
   };
+  // The second pass runs the Programs the first one kept, on the same warm isolate.
+  for (int pass = 0; pass < 2; ++pass) {
   for (const BodyCase& c : cases) {
     SCOPED_TRACE(c.name);
+    SCOPED_TRACE(pass);
     BodyResult result = c.run(c.source, types::json_graph_of(json(c.context)));
     if (c.succeeds) {
       ASSERT_TRUE(result.has_value()) << result.error().message;
@@ -95,6 +98,7 @@ TEST(ExpressionBodies, ResultsAndErrorTexts) {
       EXPECT_EQ(result.error().message, c.expected);
       EXPECT_EQ(result.error().kind, c.failure);
     }
+  }
   }
 }
 
