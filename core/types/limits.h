@@ -89,4 +89,22 @@ inline constexpr std::size_t js_stack_reserve = 64 * 1024;
 // Variables) is far above any decision's data and stops such a copy in well under a second.
 inline constexpr std::uint64_t max_js_conversion_values = std::uint64_t{1} << 23;
 
+// Time the http module of function nodes allows to open a connection (DNS, TCP and TLS
+// handshakes). A healthy endpoint answers within a second; 10 s tolerates a slow network yet ends
+// a request to a host that silently drops packets instead of holding its evaluation.
+inline constexpr std::int64_t http_connect_timeout_ms = 10'000;
+
+// Time one request of the http module may take from start to the last byte of the response,
+// redirects included. 60 s is generous for an API call made while a decision is evaluated and
+// still ends one that trickles bytes forever.
+inline constexpr std::int64_t http_total_timeout_ms = 60'000;
+
+// Largest response body the http module reads. The whole body is held in memory and then parsed
+// as JSON; 64 MiB is far beyond an API answer meant for a decision and keeps one response from
+// filling the host's memory.
+inline constexpr std::size_t http_max_response_bytes = std::size_t{64} << 20;
+
+// Most redirects one request follows before it fails.
+inline constexpr long http_max_redirects = 10;
+
 }  // namespace qel::types::limits
