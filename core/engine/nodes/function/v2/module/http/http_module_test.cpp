@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 #include "core/engine/nodes/function/quickjs/js_runtime.h"
 #include "core/engine/nodes/function/v2/module/http/loopback_server.h"
@@ -188,6 +189,27 @@ TEST_F(HttpModuleTest, SwitchedOffSigningSendsUnsigned) {
       .finally(() => { globalThis.done = true; });
   )", server.url("")));
   EXPECT_EQ(out, R"({"data":"unsigned"})");
+}
+
+// The runtime goes while a request is still out: its transfer is cancelled and the promise,
+// held in a cycle with the script's closure, is freed with the runtime.
+TEST_F(HttpModuleTest, ReleasingTheContextCancelsPendingRequests) {
+  LoopbackServer server([](const SeenRequest&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return http_answer(200, "1");
+  });
+  const std::string out = run(with_url(R"(
+    import {get} from "http";
+    const out = globalThis.out = {started: true};
+    globalThis.keep = get("URL/").then((r) => { globalThis.keep = r; });
+    globalThis.done = true;
+  )", server.url("")));
+  EXPECT_EQ(out, R"({"started":true})");
+  context_.reset();
+  runtime_.reset();
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const std::lock_guard lock(mutex_);
+  EXPECT_TRUE(tasks_.empty());
 }
 
 }  // namespace
