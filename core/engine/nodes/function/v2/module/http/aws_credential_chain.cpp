@@ -202,35 +202,15 @@ class InstanceMetadataMember final : public AwsProvider {
   std::string debug_text() const override { return "ImdsCredentialsProvider"; }
 };
 
-class AwsChain final : public AwsProvider {
- public:
-  AwsChain() {
-    members_.push_back(std::make_unique<EnvironmentMember>());
-    members_.push_back(std::make_unique<ProfileFileMember>());
-    members_.push_back(std::make_unique<ContainerMember>());
-    members_.push_back(std::make_unique<InstanceMetadataMember>());
-  }
-  Outcome provide(const SigningContext& context) const override {
-    for (const auto& member : members_) {
-      auto outcome = member->provide(context);
-      if (!outcome || *outcome) return outcome;
-    }
-    return std::nullopt;
-  }
-  std::string debug_text() const override {
-    std::string text = "DefaultCredentialsChain [";
-    for (std::size_t i = 0; i < members_.size(); ++i) {
-      text += (i ? ", " : "") + members_[i]->debug_text();
-    }
-    return text + "]";
-  }
-
- private:
-  std::vector<std::unique_ptr<AwsProvider>> members_;
-};
-
 }  // namespace
 
-std::unique_ptr<AwsProvider> make_aws_chain() { return std::make_unique<AwsChain>(); }
+std::unique_ptr<AwsProvider> make_aws_chain() {
+  std::vector<std::unique_ptr<AwsProvider>> members;
+  members.push_back(std::make_unique<EnvironmentMember>());
+  members.push_back(std::make_unique<ProfileFileMember>());
+  members.push_back(std::make_unique<ContainerMember>());
+  members.push_back(std::make_unique<InstanceMetadataMember>());
+  return std::make_unique<ProviderChain<AwsCredentials>>("DefaultCredentialsChain", std::move(members));
+}
 
 }  // namespace qel::engine::http

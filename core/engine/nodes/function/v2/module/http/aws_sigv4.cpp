@@ -40,30 +40,6 @@ std::string aws_uri_encode(std::string_view text, bool keep_slash) {
   return out;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Form decoding: "+" is a space, "%XX" its byte, a stray "%" stays.
-std::string form_decode(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size() &&
-               hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 // Removes "." and ".." segments; services other than S3 sign the normalised path.
 std::string normalise_path(std::string_view path) {
   std::vector<std::string_view> segments;
@@ -106,8 +82,8 @@ std::string canonical_query(const Url& url) {
       const std::string_view key = pair.substr(0, equals);
       const std::string_view value =
           equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1);
-      pairs.emplace_back(aws_uri_encode(form_decode(key), false),
-                         aws_uri_encode(form_decode(value), false));
+      pairs.emplace_back(aws_uri_encode(form_urldecode(key), false),
+                         aws_uri_encode(form_urldecode(value), false));
     }
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);

@@ -110,28 +110,15 @@ class ManagedIdentityMember final : public AzureProvider {
   std::string debug_text() const override { return "ImdsManagedIdentityCredential"; }
 };
 
-class AzureChain final : public AzureProvider {
- public:
-  AzureChain() {
-    members_.push_back(std::make_unique<EnvironmentMember>());
-    members_.push_back(std::make_unique<ClientCredentialMember>());
-    members_.push_back(std::make_unique<ManagedIdentityMember>());
-  }
-  Outcome provide(const SigningContext& context) const override {
-    for (const auto& member : members_) {
-      auto outcome = member->provide(context);
-      if (!outcome || *outcome) return outcome;
-    }
-    return std::nullopt;
-  }
-  std::string debug_text() const override { return "AzureStorageCredentialChain"; }
-
- private:
-  std::vector<std::unique_ptr<AzureProvider>> members_;
-};
-
 }  // namespace
 
-std::unique_ptr<AzureProvider> make_azure_chain() { return std::make_unique<AzureChain>(); }
+std::unique_ptr<AzureProvider> make_azure_chain() {
+  std::vector<std::unique_ptr<AzureProvider>> members;
+  members.push_back(std::make_unique<EnvironmentMember>());
+  members.push_back(std::make_unique<ClientCredentialMember>());
+  members.push_back(std::make_unique<ManagedIdentityMember>());
+  return std::make_unique<ProviderChain<AzureCredential>>("AzureStorageCredentialChain",
+                                                          std::move(members));
+}
 
 }  // namespace qel::engine::http

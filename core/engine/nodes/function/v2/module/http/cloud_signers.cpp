@@ -13,37 +13,6 @@ namespace qel::engine::http {
 
 namespace {
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 &&
-        hex_digit(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
-      i += 2;
-    } else if (text[i] == '+') {
-      out += ' ';
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::string joined_values(const HttpRequest& request, std::string_view name) {
   std::string out;
   for (const std::string_view value : request.header_values(name)) {
@@ -106,9 +75,9 @@ std::string azure_string_to_sign(const HttpRequest& request, std::string_view ac
       const std::string_view pair = rest.substr(0, end);
       if (!pair.empty()) {
         const std::size_t equals = pair.find('=');
-        parameters[lower(percent_decode(pair.substr(0, equals)))].push_back(
+        parameters[ascii_lowercase(form_urldecode(pair.substr(0, equals)))].push_back(
             equals == std::string_view::npos ? std::string()
-                                             : percent_decode(pair.substr(equals + 1)));
+                                             : form_urldecode(pair.substr(equals + 1)));
       }
       if (end == std::string_view::npos) break;
       rest.remove_prefix(end + 1);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/engine/nodes/function/v2/module/http/credentials.h"
 #include "core/engine/nodes/function/v2/module/http/signing_context.h"
@@ -62,6 +63,34 @@ class CachedProvider final : public CredentialProvider<Credential> {
 
  private:
   std::shared_ptr<const CredentialProvider<Credential>> inner_;
+};
+
+// Asks each member in turn: the first credential or error ends the chain.
+template <class Credential>
+class ProviderChain final : public CredentialProvider<Credential> {
+ public:
+  using Member = std::unique_ptr<CredentialProvider<Credential>>;
+  ProviderChain(std::string name, std::vector<Member> members)
+      : name_(std::move(name)), members_(std::move(members)) {}
+  typename CredentialProvider<Credential>::Outcome provide(
+      const SigningContext& context) const override {
+    for (const Member& member : members_) {
+      auto outcome = member->provide(context);
+      if (!outcome || *outcome) return outcome;
+    }
+    return std::nullopt;
+  }
+  std::string debug_text() const override {
+    std::string text = name_ + " [";
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+      text += (i > 0 ? ", " : "") + members_[i]->debug_text();
+    }
+    return text + "]";
+  }
+
+ private:
+  std::string name_;
+  std::vector<Member> members_;
 };
 
 // The members, for tests: each chain in its order.

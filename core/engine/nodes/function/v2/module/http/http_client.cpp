@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -22,8 +23,6 @@ struct EasyDeleter {
 struct ListDeleter {
   void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
 };
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -103,9 +102,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   }
   const std::size_t colon = line.find(':');
   if (colon == std::string_view::npos) return length;
-  std::string name(trimmed(line.substr(0, colon)));
-  for (char& c : name) c = ascii_lower(c);
-  running.response.headers.push_back({std::move(name), std::string(trimmed(line.substr(colon + 1)))});
+  running.response.headers.push_back({ascii_lowercase(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1)))});
   return length;
 }
 
@@ -316,6 +313,20 @@ std::unique_ptr<HttpClient::Transfer> HttpClient::start(HttpRequest request, Tra
   }
   state_->wake();
   return transfer;
+}
+
+TransferOutcome HttpClient::send_and_wait(HttpRequest request) {
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::optional<TransferOutcome> outcome;
+  const auto transfer = start(std::move(request), [&](TransferOutcome result) {
+    const std::lock_guard lock(mutex);
+    outcome = std::move(result);
+    ready.notify_one();
+  });
+  std::unique_lock lock(mutex);
+  ready.wait(lock, [&] { return outcome.has_value(); });
+  return std::move(*outcome);
 }
 
 HttpClient& shared_http_client() {

@@ -56,6 +56,10 @@ class HttpClient {
   // through the callback at once, on the calling thread.
   [[nodiscard]] std::unique_ptr<Transfer> start(HttpRequest request, TransferCallback done);
 
+  // Starts and blocks the calling thread until the outcome is there (for credential endpoints,
+  // which are asked off the evaluation's thread).
+  TransferOutcome send_and_wait(HttpRequest request);
+
   const ClientOptions& options() const noexcept;
 
   struct State;

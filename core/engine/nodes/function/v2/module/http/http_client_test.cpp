@@ -29,19 +29,8 @@ class HttpClientTest : public ::testing::Test {
     }
   }
 
-  // Sends and waits for the outcome (the callback runs on the client's thread).
   static TransferOutcome send(HttpClient& client, HttpRequest request) {
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::optional<TransferOutcome> outcome;
-    auto transfer = client.start(std::move(request), [&](TransferOutcome result) {
-      const std::lock_guard lock(mutex);
-      outcome = std::move(result);
-      ready.notify_one();
-    });
-    std::unique_lock lock(mutex);
-    ready.wait(lock, [&] { return outcome.has_value(); });
-    return std::move(*outcome);
+    return client.send_and_wait(std::move(request));
   }
 
   static HttpRequest request(std::string method, const std::string& url,

@@ -20,8 +20,6 @@ bool is_token_char(unsigned char c) {
   return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 bool is_header_name(std::string_view name) noexcept {
@@ -59,9 +57,7 @@ std::expected<PreparedRequest, std::string> prepare_request(const std::optional<
       if (!is_request_header_value(value)) {
         return std::unexpected(std::string("failed to parse header value"));
       }
-      std::string lower_name(name);
-      for (char& c : lower_name) c = ascii_lower(c);
-      request.headers.push_back({std::move(lower_name), value});
+      request.headers.push_back({ascii_lowercase(name), value});
     }
     if (http_auth_enabled) prepared.signing = config->auth;
   }

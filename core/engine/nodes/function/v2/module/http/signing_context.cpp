@@ -1,8 +1,6 @@
 #include "core/engine/nodes/function/v2/module/http/signing_context.h"
 
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 
 #include "core/engine/nodes/function/v2/module/http/default_region.h"
@@ -48,17 +46,7 @@ std::optional<std::string> SigningContext::read_file(const std::string& path) co
 }
 
 TransferOutcome SigningContext::fetch(HttpRequest request) const {
-  std::mutex mutex;
-  std::condition_variable ready;
-  std::optional<TransferOutcome> outcome;
-  const auto transfer = client_->start(std::move(request), [&](TransferOutcome result) {
-    const std::lock_guard lock(mutex);
-    outcome = std::move(result);
-    ready.notify_one();
-  });
-  std::unique_lock lock(mutex);
-  ready.wait(lock, [&] { return outcome.has_value(); });
-  return std::move(*outcome);
+  return client_->send_and_wait(std::move(request));
 }
 
 std::expected<types::JsonValue, std::string> SigningContext::fetch_json(HttpRequest request) const {

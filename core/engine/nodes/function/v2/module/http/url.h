@@ -45,6 +45,12 @@ std::expected<Url, std::string> parse_url(std::string_view text);
 // other byte is "%" and two upper-case hexadecimal digits.
 std::string form_urlencode(std::string_view text);
 
+// The inverse: "+" is a space, "%XX" its byte; a "%" without two hexadecimal digits stays.
+std::string form_urldecode(std::string_view text);
+
+// ASCII letters in lower case, other bytes as they are.
+std::string ascii_lowercase(std::string_view text);
+
 // Appends key=value to the query, with "&" unless the query is still empty.
 void append_query_pair(Url& url, std::string_view key, std::string_view value);
 
