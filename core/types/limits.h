@@ -123,4 +123,22 @@ inline constexpr std::size_t schema_pattern_property_name_limit = 256;
 // a few dozen bytes.
 inline constexpr std::size_t schema_reference_limit = 1024;
 
+// Time the http module of function nodes allows to open a connection (DNS, TCP and TLS
+// handshakes). A healthy endpoint answers within a second; 10 s tolerates a slow network yet ends
+// a request to a host that silently drops packets instead of holding its evaluation.
+inline constexpr std::int64_t http_connect_timeout_ms = 10'000;
+
+// Time one request of the http module may take from start to the last byte of the response,
+// redirects included. 60 s is generous for an API call made while a decision is evaluated and
+// still ends one that trickles bytes forever.
+inline constexpr std::int64_t http_total_timeout_ms = 60'000;
+
+// Largest response body the http module reads. The whole body is held in memory and then parsed
+// as JSON; 64 MiB is far beyond an API answer meant for a decision and keeps one response from
+// filling the host's memory.
+inline constexpr std::size_t http_max_response_bytes = std::size_t{64} << 20;
+
+// Most redirects one request follows before it fails.
+inline constexpr long http_max_redirects = 10;
+
 }  // namespace qel::types::limits

@@ -1,0 +1,56 @@
+#pragma once
+
+// The credentials of the three clouds, as providers find them and signers use them. Their debug
+// forms name what is there and never show a secret.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "core/engine/nodes/function/v2/module/http/secret.h"
+
+namespace qel::engine::http {
+
+using Clock = std::chrono::system_clock;
+
+struct AwsCredentials {
+  std::string access_key_id;
+  Secret secret_access_key;
+  std::optional<Secret> session_token;
+  std::optional<Clock::time_point> expiry;
+
+  std::string debug_text() const;
+};
+
+struct GoogleToken {
+  Secret access_token;
+  std::optional<Clock::time_point> expiry;
+
+  std::string debug_text() const;
+};
+
+// Azure Storage: an account key signs each request, a SAS token joins the query, a bearer token
+// (from a service principal or a managed identity) goes in the Authorization header.
+struct AzureSharedKey {
+  std::string account;
+  Secret key;  // base64, as the portal shows it
+};
+struct AzureSasToken {
+  Secret token;  // the query text, without "?"
+};
+struct AzureBearerToken {
+  Secret token;
+  std::optional<Clock::time_point> expiry;
+};
+struct AzureCredential {
+  std::variant<AzureSharedKey, AzureSasToken, AzureBearerToken> value;
+
+  std::string debug_text() const;
+};
+
+// Whether a credential that may expire is still good for a request made now (with a margin, so
+// it does not run out on the way).
+bool still_valid(const std::optional<Clock::time_point>& expiry, Clock::time_point now);
+
+}  // namespace qel::engine::http

@@ -1,0 +1,32 @@
+#pragma once
+
+// The few cryptographic primitives request signing needs, over OpenSSL 3.
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace qel::engine::http {
+
+using Sha256Digest = std::array<std::uint8_t, 32>;
+
+Sha256Digest sha256(std::string_view bytes);
+Sha256Digest hmac_sha256(std::string_view key, std::string_view bytes);
+
+// As bytes in a string, for chaining keys.
+std::string digest_bytes(const Sha256Digest& digest);
+std::string lower_hex(std::string_view bytes);
+std::string lower_hex(const Sha256Digest& digest);
+
+std::string base64(std::string_view bytes);
+std::string base64url(std::string_view bytes);  // without padding
+std::expected<std::string, std::string> base64_decode(std::string_view text);
+
+// An RSASSA-PKCS1-v1_5 signature with SHA-256 by the PEM private key (PKCS #8 or PKCS #1). The
+// error never quotes the key.
+std::expected<std::string, std::string> rs256_sign(std::string_view pem_private_key,
+                                                   std::string_view bytes);
+
+}  // namespace qel::engine::http

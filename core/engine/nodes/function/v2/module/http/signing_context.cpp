@@ -1,0 +1,79 @@
+#include "core/engine/nodes/function/v2/module/http/signing_context.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "core/engine/nodes/function/v2/module/http/default_region.h"
+#include "core/types/json/json_reader.h"
+
+namespace qel::engine::http {
+
+namespace {
+
+ClientOptions endpoint_options() {
+  ClientOptions options;
+  options.connect_timeout_ms = 2'000;
+  options.total_timeout_ms = 10'000;
+  options.max_response_bytes = 1 << 20;  // a token answer is a few kilobytes
+  options.max_redirects = 0;
+  return options;
+}
+
+}  // namespace
+
+SigningContext::SigningContext() : client_(std::make_shared<HttpClient>(endpoint_options())) {}
+
+std::optional<std::string> SigningContext::env(std::string_view name) const {
+  return environment_text(name);
+}
+
+bool SigningContext::env_flag(std::string_view name) const {
+  auto value = env(name);
+  if (!value) return false;
+  for (char& c : *value) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return *value == "true" || *value == "1";
+}
+
+std::optional<std::string> SigningContext::read_file(const std::string& path) const {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::ostringstream content;
+  content << file.rdbuf();
+  if (!file.good() && !file.eof()) return std::nullopt;
+  return content.str();
+}
+
+TransferOutcome SigningContext::fetch(HttpRequest request) const {
+  return client_->send_and_wait(std::move(request));
+}
+
+std::expected<types::JsonValue, std::string> SigningContext::fetch_json(HttpRequest request) const {
+  const std::string shown = request.url.redacted();
+  TransferOutcome outcome = fetch(std::move(request));
+  if (!outcome) return std::unexpected(outcome.error().text);
+  if (outcome->status < 200 || outcome->status > 299) {
+    return std::unexpected("status " + std::to_string(outcome->status) + " from " + shown);
+  }
+  auto value = types::read_json_document(outcome->body);
+  if (!value) return std::unexpected("no JSON from " + shown);
+  return std::move(*value);
+}
+
+HttpRequest endpoint_request(std::string method, Url url) {
+  HttpRequest request;
+  request.method = std::move(method);
+  request.url = std::move(url);
+  return request;
+}
+
+std::optional<std::string> json_text(const types::JsonValue& object, std::string_view key) {
+  const types::JsonObject* members = object.as_object();
+  if (members == nullptr) return std::nullopt;
+  const types::JsonValue* member = members->find(key);
+  if (member == nullptr || member->as_string() == nullptr) return std::nullopt;
+  return *member->as_string();
+}
+
+}  // namespace qel::engine::http

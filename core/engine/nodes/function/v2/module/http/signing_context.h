@@ -1,0 +1,44 @@
+#pragma once
+
+// What credential providers reach the world through: the environment, files and an HTTP client
+// of their own (never the shared one, so that a slow token endpoint cannot hold up the
+// connections of ordinary requests). Fetches block the calling thread until they finish.
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/engine/nodes/function/v2/module/http/http_client.h"
+#include "core/types/json/json_value.h"
+
+namespace qel::engine::http {
+
+class SigningContext {
+ public:
+  SigningContext();
+
+  std::optional<std::string> env(std::string_view name) const;
+  // A set variable holding "true", "1" (any case) counts as switched on.
+  bool env_flag(std::string_view name) const;
+  std::optional<std::string> read_file(const std::string& path) const;
+  // The user's home folder: HOME, else none.
+  std::optional<std::string> home() const { return env("HOME"); }
+
+  // Sends and waits. Token endpoints are short calls: a few seconds bound them.
+  TransferOutcome fetch(HttpRequest request) const;
+  // fetch, then the body read as JSON for a 2xx answer; else the error text.
+  std::expected<types::JsonValue, std::string> fetch_json(HttpRequest request) const;
+
+ private:
+  std::shared_ptr<HttpClient> client_;
+};
+
+// A request for a credential endpoint (the URL already checked by the caller).
+HttpRequest endpoint_request(std::string method, Url url);
+
+// A member of a JSON object that is a string, else none.
+std::optional<std::string> json_text(const types::JsonValue& object, std::string_view key);
+
+}  // namespace qel::engine::http
