@@ -1,20 +1,30 @@
 #include "core/template/interpreter.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "core/expression/isolate/isolate.h"
+#include "core/types/limits.h"
+#include "core/types/variable/expansion.h"
 
 namespace qel::templating {
 
 namespace {
 
-void append_rendered(const types::Variable& value, std::string& out) {
+// Every part of a rendering spends from one budget: a part sharing its containers many times
+// would otherwise write out each of them every time it is met.
+bool append_rendered(const types::Variable& value, std::uint64_t& budget, std::string& out) {
+  const std::optional<std::uint64_t> units = types::expanded_units_within(value, budget);
+  if (!units) return false;
+  budget -= *units;
   if (const auto text = value.string_view()) {
     out += *text;
   } else {
     types::variable_to_json_text(value, out);
   }
+  return true;
 }
 
 }  // namespace
@@ -36,6 +46,7 @@ std::expected<types::Variable, expression::IsolateError> interpret_template(
   }
 
   std::string rendered;
+  std::uint64_t budget = types::limits::max_result_expansion_units;
   for (const TemplatePart& part : parts) {
     if (part.kind == TemplatePartKind::Text) {
       rendered += part.text;
@@ -45,7 +56,9 @@ std::expected<types::Variable, expression::IsolateError> interpret_template(
     if (!value) {
       return std::unexpected(std::move(value.error()));
     }
-    append_rendered(*value, rendered);
+    if (!append_rendered(*value, budget, rendered)) {
+      return std::unexpected(expression::IsolateError::result_too_large());
+    }
   }
   return types::variable_from_str(rendered);
 }

@@ -6,7 +6,7 @@
 #include "core/template/interpreter.h"
 #include "core/template/lexer.h"
 #include "core/template/parser.h"
-#include "core/types/decision/white_space.h"
+#include "core/types/support/white_space.h"
 
 namespace qel::templating {
 

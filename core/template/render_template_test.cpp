@@ -216,5 +216,25 @@ TEST(RenderTemplate, AnyTextRenders) {
   }
 }
 
+// `a = [1]; a = [a, a]; …`: `levels` arrays in the source, 2^levels numbers written out.
+std::string shared_doubling(int levels) {
+  std::string source = "a = [1]";
+  for (int level = 0; level < levels; ++level) source += "; a = [a, a]";
+  return source + "; a";
+}
+
+TEST(RenderTemplateBudget, RefusesRenderingsThatExpandPastTheBudget) {
+  const std::string_view too_large = R"({"type":"resultTooLarge"})";
+  const auto rendered = [](const std::string& text) {
+    return describe(render_template(text, value_of("{}")));
+  };
+  EXPECT_EQ(rendered("x {{ " + shared_doubling(2) + " }}"), R"(value "x [[[1],[1]],[[1],[1]]]")");
+  EXPECT_EQ(rendered("x {{ " + shared_doubling(40) + " }}"), std::string("error ") + too_large.data());
+  // Each of these fits on its own; the parts of one rendering share one budget.
+  const std::string half = "{{ " + shared_doubling(19) + " }}";
+  EXPECT_TRUE(render_template("x " + half, value_of("{}")).has_value());
+  EXPECT_EQ(rendered(half + " " + half), std::string("error ") + too_large.data());
+}
+
 }  // namespace
 }  // namespace qel::templating

@@ -17,6 +17,15 @@ inline constexpr std::uint32_t json_nesting_budget = 128;
 // Deepest value accepted from outside the JSON readers: the same 127 levels the readers allow.
 inline constexpr std::uint32_t max_value_depth = json_nesting_budget - 1;
 
+// Most values a value coming from JavaScript may hold (each element, member value and the value
+// itself). An object or array met again at another place is held once where the value stays
+// shared (a context) and counts at each place where it must be copied out as a tree (a decision
+// document). 2^24 is far beyond any context or document written by hand or by a tool (a
+// document of 100 MB of JSON holds a few million values), and refuses at once an object graph
+// that repeats one object at each of 25 levels, which would otherwise expand to 2^25 objects and
+// gigabytes, or a proxy that claims billions of array elements.
+inline constexpr std::uint64_t max_converted_values = std::uint64_t{1} << 24;
+
 // Recursive walks that might still go deep (parser, compiler, value walks) switch to a fresh stack
 // when no more than this much of the current one is left.
 inline constexpr std::size_t stack_red_zone = 128 * 1024;
@@ -41,6 +50,14 @@ inline constexpr std::uint64_t max_evaluation_steps = std::uint64_t{1} << 26;
 // array, object or text itself. 2^23 units hold eight million-element arrays; a run that doubles a text in a chain of assignments or flattens the
 // same big array into itself over and over stops at about 200 MB instead of exhausting memory.
 inline constexpr std::uint64_t max_evaluation_memory_units = std::uint64_t{1} << 23;
+
+// Largest tree a result may expand to when it is converted (to a JSON value, a JavaScript value
+// or a rendered text), in the units of the memory budget above, where a container held in several
+// places counts in each of them. A run can share one container twice at each of 40 levels in a
+// few hundred bytes of source, which written out is 2^40 leaves; such a result is refused. The
+// memory budget bounds what one run builds, so any result made of new values fits, and so does a
+// context of eight million elements or 64 MB of text handed back whole.
+inline constexpr std::uint64_t max_result_expansion_units = max_evaluation_memory_units;
 
 // Regular expressions of the expression language (matches, extract) are compiled at every call,
 // from text the caller wrote. Groups and repetitions may nest this deep, so that no later walk

@@ -16,6 +16,7 @@
 #include "core/types/json/json_writer.h"
 #include "core/types/limits.h"
 #include "core/types/variable/trace_mode.h"
+#include "core/types/variable/expansion.h"
 #include "core/types/variable/variable.h"
 #include "core/types/variable/variable_json_reader.h"
 #include "fuzz/support/fuzz_check.h"
@@ -45,8 +46,11 @@ inline bool is_utf8(std::string_view text) {
 }
 
 // A result of a UTF-8 source is a value that can leave the engine: its JSON text reads back (so
-// it is valid UTF-8 and no deeper than the readers accept) and writes the same text again.
+// it is valid UTF-8 and no deeper than the readers accept) and writes the same text again. One
+// that shares its containers past the conversion budget is refused where results leave, so it
+// is not written out here either.
 inline void check_result_value(const types::Variable& value) {
+  if (!types::expanded_units_within(value, types::limits::max_result_expansion_units)) return;
   std::string written;
   types::write_variable_json(value, written);
   const auto again = types::variable_from_json_document(written);

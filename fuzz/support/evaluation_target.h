@@ -12,6 +12,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "core/types/limits.h"
+#include "core/types/variable/expansion.h"
 #include "core/types/variable/variable.h"
 #include "fuzz/support/evaluation_input.h"
 
@@ -28,7 +30,11 @@ struct EvaluationTarget {
   Outcome (*evaluate_kept)(const EvaluationInput& input) = nullptr;
 };
 
+// A value sharing its containers past the conversion budget is shown by a marker, not written out.
 inline std::string shown_value(const types::Variable& value) {
+  if (!types::expanded_units_within(value, types::limits::max_result_expansion_units)) {
+    return "a value too large to convert";
+  }
   return types::variable_display_text(value);
 }
 inline std::string shown_value(bool value) { return value ? "true" : "false"; }

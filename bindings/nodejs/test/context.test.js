@@ -35,6 +35,13 @@ test('contexts convert member by member', () => {
     { name: 'a real U+FFFD is kept', context: { a: 'x\uFFFD' }, expression: 'a', value: 'x\uFFFD' },
     { name: 'surrogate pairs are kept', context: { '😀': '😀' }, expression: '$root["😀"]', value: '😀' },
     { name: 'a date is an object of its enumerable members', context: { d: new Date(0) }, expression: 'd', value: {} },
+    { name: 'a whole number beyond 2^53 is the number JavaScript prints', context: { x: 2 ** 60 }, expression: 'x == 1152921504606847000 and string(x) == "1152921504606847000" and string(-x) == "-1152921504606847000"', value: true },
+    { name: 'whole numbers up to 2^53 stay exact', context: { x: 2 ** 53 - 1, y: -(2 ** 40) - 1 }, expression: 'string(x) + " " + string(y)', value: '9007199254740991 -1099511627777' },
+    { name: 'beyond 10^21 the number has an exponent', context: { x: 1.5e21 }, expression: 'x == 1500000000000000000000', value: true },
+    { name: 'a proxy of an array is an array', context: { items: new Proxy([1, 2, 3], {}) }, expression: 'len(items) + sum(items)', value: 9 },
+    { name: 'a proxy of an array reads through its traps', context: new Proxy([1, 2], { get: (target, key) => (key === 'length' ? 3 : key === '2' ? 30 : target[key]) }), expression: '$root', value: [1, 2, 30] },
+    { name: 'a proxy of a proxy of an array', context: { items: new Proxy(new Proxy(['a'], {}), {}) }, expression: 'items', value: ['a'] },
+    { name: 'a proxy of an object stays an object', context: { o: new Proxy({ a: 1 }, {}) }, expression: 'o', value: { a: 1 } },
     { name: '127 levels of objects', context: objectsDeep(127), expression: '1', value: 1 },
     { name: '127 levels of arrays', context: { a: arraysDeep(126) }, expression: '1', value: 1 },
   ];
@@ -50,10 +57,26 @@ cyclicArray.push([cyclicArray]);
 const sparse = [];
 sparse.length = 2 ** 32 - 1;
 
+// {l: x, r: x} at each level over {v: 1}: a DAG that a tree would spell out 2^levels times.
+function doubling(levels) {
+  let shared = { v: 1 };
+  for (let level = 0; level < levels; level += 1) shared = { l: shared, r: shared };
+  return shared;
+}
+
+// An object first met near the top and again 30 levels down, where it nests too deep.
+const sharedTooDeep = (() => {
+  const shared = objectsDeep(100);
+  let far = shared;
+  for (let level = 0; level < 30; level += 1) far = { a: far };
+  return { near: shared, far };
+})();
+
 const refused = [
   { name: 'objects nested 128 deep', context: objectsDeep(128), message: 'Value nests deeper than 127 levels' },
   { name: 'objects nested 100,000 deep', context: objectsDeep(100000), message: 'Value nests deeper than 127 levels' },
   { name: 'arrays nested 100,000 deep', context: arraysDeep(100000), message: 'Value nests deeper than 127 levels' },
+  { name: 'a shared object nesting too deep at its second place', context: sharedTooDeep, message: 'Value nests deeper than 127 levels' },
   { name: 'a cyclic object', context: cyclic, message: 'Value contains itself (a cyclic object or array)' },
   { name: 'a cyclic array', context: { list: cyclicArray }, message: 'Value contains itself (a cyclic object or array)' },
   { name: 'a lone high surrogate', context: { a: 'x\uD800' }, message: 'String holds a lone UTF-16 surrogate at index 1' },
@@ -105,4 +128,33 @@ test('exceptions raised while reading the context pass through unchanged', () =>
     assert.throws(() => qel.evaluateExpressionSync('1', context), (error) => error === thrown);
     assert.throws(() => qel.evaluateExpression('1', context), (error) => error === thrown);
   }
+});
+
+// Each object is read once, however many places hold it, and stays one object in the
+// evaluation: 80 levels of {l: x, r: x} would otherwise be 2^80 objects.
+test('an object held at many places is read once and shared', async () => {
+  const context = doubling(80);
+  const template = '{{ len(keys(r.l.r)) }}';
+  // (Results are small: a shared result is expanded when it goes back to JavaScript.)
+  assert.deepEqual(qel.evaluateExpressionSync('keys(l.r.l.r.l.r)', context), ['l', 'r']);
+  assert.equal(qel.evaluateExpressionSync('len(keys(l.r.l))', context), 2);
+  assert.equal(await qel.evaluateExpression('len(keys(l.r.l))', context), 2);
+  assert.equal(qel.evaluateUnaryExpressionSync('> 1', { $: 2, big: context }), true);
+  assert.equal(await qel.evaluateUnaryExpression('> 1', { $: 2, big: context }), true);
+  assert.equal(qel.renderTemplateSync(template, context), 2);
+  assert.equal(await qel.renderTemplate(template, context), 2);
+  // A getter runs once, at the first place.
+  let reads = 0;
+  const counted = { get n() { reads += 1; return reads; } };
+  assert.deepEqual(qel.evaluateExpressionSync('[a.n, b.n, c[0].n]', { a: counted, b: counted, c: [counted] }), [1, 1, 1]);
+  // Small shared values keep their whole result.
+  assert.deepEqual(qel.evaluateExpressionSync('$root', doubling(2)), {
+    l: { l: { v: 1 }, r: { v: 1 } }, r: { l: { v: 1 }, r: { v: 1 } },
+  });
+});
+
+test('a revoked proxy passes its TypeError through', () => {
+  const { proxy, revoke } = Proxy.revocable([], {});
+  revoke();
+  assert.throws(() => qel.evaluateExpressionSync('1', { a: proxy }), TypeError);
 });

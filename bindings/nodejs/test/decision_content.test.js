@@ -197,6 +197,31 @@ test('deep and cyclic documents are refused in order', () => {
   }), { code: 'InvalidArg' });
 });
 
+// A document is a tree: an object it holds at several places is copied at each, and one that
+// would spell out more than 2^24 values is refused at once instead of expanding.
+test('objects held at several places of a document', () => {
+  const config = { rate: 1 };
+  const node = (id) => ({ id, name: id, type: 'customNode', content: { kind: 'k', config } });
+  assert.equal(
+    new QelDecisionContent({ nodes: [node('a'), node('b')], edges: [] }).toBuffer().toString(),
+    '{"nodes":[{"id":"a","name":"a","type":"customNode","content":{"kind":"k","config":{"rate":1}}},'
+      + '{"id":"b","name":"b","type":"customNode","content":{"kind":"k","config":{"rate":1}}}],"edges":[]}',
+  );
+  let shared = [1];
+  for (let level = 0; level < 40; level += 1) shared = [shared, shared];
+  expectRefused(() => new QelDecisionContent({ nodes: [], edges: [], extra: shared }),
+    'Value holds more than 16777216 values once the objects and arrays it repeats are copied at each place');
+  // So is a proxy that claims billions of elements.
+  const endless = new Proxy([], { get: (target, key) => (key === 'length' ? 2 ** 32 - 1 : 0) });
+  expectRefused(() => new QelDecisionContent({ nodes: [], edges: [], extra: endless }),
+    'Value holds more than 16777216 values');
+});
+
+test('proxies of arrays are arrays in documents too', () => {
+  const document = new QelDecisionContent(new Proxy({ nodes: new Proxy([], {}), edges: new Proxy([], {}) }, {}));
+  assert.equal(document.toBuffer().toString(), '{"nodes":[],"edges":[]}');
+});
+
 test('toBuffer refuses a this that holds no document', () => {
   const message = 'Failed to get an exclusive reference of `QelDecisionContent` from the JavaScript value';
   const { toBuffer } = QelDecisionContent.prototype;
@@ -270,4 +295,31 @@ test('arbitrary objects and bytes give a document or an InvalidArg error', () =>
     }
   }
   assert.ok(read > 500, `only ${read} documents read`);
+});
+
+// The native memory behind each document is reported to V8, so that dropped documents are
+// collected by what they hold: without it, 100 documents of 10 MB stay alive (a gigabyte) while
+// the JavaScript heap looks nearly empty. The bound leaves room for the sanitizer's quarantine.
+test('documents built and dropped one after another keep memory bounded', async () => {
+  const rules = [];
+  for (let i = 0; i < 100; i += 1) rules.push({ _id: `r${i}`, i1: `"${'x'.repeat(100000)}"`, o1: String(i) });
+  const buffer = Buffer.from(JSON.stringify({
+    nodes: [{
+      id: 'tbl', name: 'Table', type: 'decisionTableNode',
+      content: {
+        rules, inputs: [{ id: 'i1', name: 'A', field: 'a' }], outputs: [{ id: 'o1', name: 'G', field: 'g' }],
+        hitPolicy: 'first', inputField: null, outputPath: null, executionMode: 'single', passThrough: false,
+      },
+    }],
+    edges: [],
+  }));
+  const start = process.memoryUsage().rss;
+  let peak = 0;
+  for (let i = 0; i < 100; i += 1) {
+    new QelDecisionContent(buffer);
+    // Finalizers run once the event loop turns.
+    await new Promise((resolve) => setImmediate(resolve));
+    peak = Math.max(peak, process.memoryUsage().rss - start);
+  }
+  assert.ok(peak < 640e6, `grew by ${Math.round(peak / 1e6)} MB`);
 });

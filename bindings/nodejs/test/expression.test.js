@@ -75,6 +75,9 @@ test('a result key "__proto__" is an own property, not a prototype', () => {
   assert.equal({}.polluted, undefined);
 });
 
+// `a = [1]; a = [a, a]; …` forty times: 41 lists, 2^40 numbers written out.
+const sharedFortyTimes = 'a = [1]' + '; a = [a, a]'.repeat(40) + '; a';
+
 const evaluationErrors = [
   {
     name: 'parser error',
@@ -109,6 +112,18 @@ const evaluationErrors = [
     form: 'expression',
     args: ['['.repeat(200) + ']'.repeat(200)],
     message: 'Result nests deeper than 127 levels',
+  },
+  {
+    name: 'a result sharing one list at every level',
+    form: 'expression',
+    args: [sharedFortyTimes, {}],
+    message: '{"type":"resultTooLarge"}',
+  },
+  {
+    name: 'a template rendering such a result',
+    form: 'template',
+    args: [`x {{ ${sharedFortyTimes} }}`, {}],
+    message: '{"type":"resultTooLarge"}',
   },
 ];
 
@@ -174,6 +189,17 @@ test('a context number outside the decimal range', async () => {
     });
     await assert.rejects(forms[form].promise(...args), { code: 'GenericFailure', message: 'Hook timed out' });
   }
+});
+
+test('results too large to convert fail without holding on to the threads', async () => {
+  const refusals = await Promise.allSettled(
+    Array.from({ length: 64 }, () => qel.evaluateExpression(sharedFortyTimes, {})),
+  );
+  for (const outcome of refusals) {
+    assert.equal(outcome.status, 'rejected');
+    assert.equal(outcome.reason.message, '{"type":"resultTooLarge"}');
+  }
+  assert.equal(await qel.evaluateExpression('1 + 1'), 2);
 });
 
 test('many promises at once settle independently', async () => {

@@ -7,7 +7,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { spawnSync } = require('node:child_process');
+const { spawn, spawnSync } = require('node:child_process');
 const { indexPath } = require('./support.js');
 
 // Generous: only a hang (a process that never ends) should reach it.
@@ -123,3 +123,41 @@ for (const { name, source, stdout } of scenarios) {
     });
   });
 }
+
+// The runtime's threads are still reading the zone database and the regular-expression tables
+// when the main thread runs the process's exit handlers. Repeated, because a lost race shows only
+// now and then; the sanitizer's report, not the exit status, is what a use after free leaves.
+test('ending the process while promise forms read time zones and regex tables', async () => {
+  const rounds = 20;
+  const zones = ['Europe/Berlin', 'Asia/Tokyo', 'America/New_York', 'Australia/Sydney', 'Africa/Cairo', 'Asia/Kolkata'];
+  const expression = String.raw`map([1..300], d("2024-01-15 10:30", z).tz("Europe/Paris").hour() + len(string(matches(z, "\d|\s|\w"))))`;
+  const childSource = (ending, delayMs) => `${load}
+    const zones = ${JSON.stringify(zones)};
+    for (let i = 0; i < 400; i += 1) {
+      qel.evaluateExpression(${JSON.stringify(expression)}, { z: zones[i % zones.length] }).catch(() => {});
+    }
+    setTimeout(() => { ${ending} }, ${delayMs});`;
+  const endings = [
+    { ending: 'process.exit(0);', status: 0 },
+    { ending: "throw new Error('ended on purpose');", status: 1 },
+  ];
+  const runs = [];
+  for (let round = 0; round < rounds; round += 1) {
+    const { ending, status } = endings[round % endings.length];
+    runs.push(() => new Promise((resolve) => {
+      const child = spawn(process.execPath, ['-e', childSource(ending, round % 10)], { env: process.env });
+      let stderr = '';
+      child.stderr.on('data', (chunk) => { stderr += chunk; });
+      child.on('close', (code, signal) => resolve({ round, code, signal, status, stderr }));
+    }));
+  }
+  // A few at a time: each child keeps the machine's cores busy.
+  const results = [];
+  for (let at = 0; at < runs.length; at += 4) {
+    results.push(...(await Promise.all(runs.slice(at, at + 4).map((run) => run()))));
+  }
+  for (const { round, code, signal, status, stderr } of results) {
+    assert.doesNotMatch(stderr, /Sanitizer|runtime error/, `round ${round}`);
+    assert.deepEqual({ code, signal }, { code: status, signal: null }, `round ${round}: ${stderr}`);
+  }
+});

@@ -20,60 +20,28 @@ constexpr std::array<std::string_view, opcode_kind_count> opcode_meanings{
 #undef QEL_OPCODE_MEANING
 };
 
-// Variant names, which the debug text shows (the call names are the functions' display texts).
-constexpr std::array<std::string_view, internal_function_count> internal_variant_names{
-    "Len",       "Contains", "Flatten",    "Upper", "Lower", "Trim", "StartsWith", "EndsWith",
-    "Matches",   "Extract",  "FuzzyMatch", "Split", "Abs",   "Sum",  "Avg",        "Min",
-    "Max",       "Rand",     "Median",     "Mode",  "Floor", "Ceil", "Round",      "Trunc",
-    "IsNumeric", "String",   "Number",     "Bool",  "Type",  "Keys", "Values",     "Date",
-};
-
-constexpr std::array<std::string_view, deprecated_function_count> deprecated_variant_names{
-    "Date",        "Time",        "Duration",   "Year",          "DayOfWeek",
-    "DayOfMonth",  "DayOfYear",   "WeekOfYear", "MonthOfYear",   "MonthString",
-    "DateString",  "WeekdayString", "StartOf",  "EndOf",
-};
-
-constexpr std::array<std::string_view, closure_function_count> closure_variant_names{
-    "All", "None", "Some", "One", "Filter", "Map", "FlatMap", "Count",
-};
-
-constexpr std::array<std::string_view, date_method_count> date_method_variant_names{
-    "Add",       "Sub",        "Set",           "Format",        "StartOf",  "EndOf",
-    "Diff",      "Tz",         "IsSame",        "IsBefore",      "IsAfter",  "IsSameOrBefore",
-    "IsSameOrAfter", "Second", "Minute",        "Hour",          "Day",      "DayOfYear",
-    "Week",      "Weekday",    "Month",         "Quarter",       "Year",     "Timestamp",
-    "OffsetName", "IsValid",   "IsYesterday",   "IsToday",       "IsTomorrow", "IsLeapYear",
-};
-
-template <class Enum, std::size_t N>
-std::string_view name_in(const std::array<std::string_view, N>& names, Enum value) noexcept {
-  return names[static_cast<std::size_t>(value)];
-}
-
 void append_number(std::string& out, std::uint64_t value) { out += std::to_string(value); }
 
 void append_quoted(std::string& out, std::string_view text) {
   types::append_json_string(out, text);
 }
 
+// Enumerator names, which the debug text shows (the call names are the functions' display texts).
 void append_function_kind(std::string& out, const FunctionKind& kind) {
-  if (const auto* internal = std::get_if<InternalFunction>(&kind)) {
+  if (std::holds_alternative<InternalFunction>(kind)) {
     out += "Internal(";
-    out += name_in(internal_variant_names, *internal);
-  } else if (const auto* deprecated = std::get_if<DeprecatedFunction>(&kind)) {
+  } else if (std::holds_alternative<DeprecatedFunction>(kind)) {
     out += "Deprecated(";
-    out += name_in(deprecated_variant_names, *deprecated);
   } else {
     out += "Closure(";
-    out += name_in(closure_variant_names, std::get<ClosureFunction>(kind));
   }
+  out += function_kind_debug_name(kind);
   out += ')';
 }
 
 void append_method_kind(std::string& out, const MethodKind& kind) {
   out += "DateMethod(";
-  out += name_in(date_method_variant_names, std::get<DateMethod>(kind));
+  out += method_kind_debug_name(kind);
   out += ')';
 }
 

@@ -2,69 +2,61 @@
 
 #include <array>
 
+#include "core/expression/functions/kind_names.h"
+
 namespace qel::expression {
 
 namespace {
 
-constexpr std::array<std::string_view, internal_function_count> internal_names{
-    "len",   "contains", "flatten",   "upper",  "lower",  "trim",   "startsWith", "endsWith",
-    "matches", "extract", "fuzzyMatch", "split", "abs",    "sum",    "avg",        "min",
-    "max",   "rand",     "median",    "mode",   "floor",  "ceil",   "round",      "trunc",
-    "isNumeric", "string", "number",  "bool",   "type",   "keys",   "values",     "d",
-};
+constexpr std::array<KindNames, internal_function_count> internal_names{
+    QEL_INTERNAL_FUNCTION_TABLE(QEL_KIND_NAMES)};
+constexpr std::array<KindNames, deprecated_function_count> deprecated_names{
+    QEL_DEPRECATED_FUNCTION_TABLE(QEL_KIND_NAMES)};
+constexpr std::array<KindNames, closure_function_count> closure_names{
+    QEL_CLOSURE_FUNCTION_TABLE(QEL_KIND_NAMES)};
 
-constexpr std::array<std::string_view, deprecated_function_count> deprecated_names{
-    "date",        "time",       "duration",    "year",          "dayOfWeek",
-    "dayOfMonth",  "dayOfYear",  "weekOfYear",  "monthOfYear",   "monthString",
-    "dateString",  "weekdayString", "startOf",  "endOf",
-};
-
-constexpr std::array<std::string_view, closure_function_count> closure_names{
-    "all", "none", "some", "one", "filter", "map", "flatMap", "count",
-};
-
-template <class Enum, std::size_t N>
-std::optional<Enum> find_name(const std::array<std::string_view, N>& names,
-                              std::string_view text) noexcept {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (names[i] == text) {
-      return static_cast<Enum>(i);
-    }
+struct NamesOf {
+  const KindNames& operator()(InternalFunction f) const noexcept {
+    return names_of(internal_names, f);
   }
-  return std::nullopt;
-}
+  const KindNames& operator()(DeprecatedFunction f) const noexcept {
+    return names_of(deprecated_names, f);
+  }
+  const KindNames& operator()(ClosureFunction f) const noexcept {
+    return names_of(closure_names, f);
+  }
+};
 
 }  // namespace
 
 std::string_view internal_function_name(InternalFunction function) noexcept {
-  return internal_names[static_cast<std::size_t>(function)];
+  return names_of(internal_names, function).call;
 }
 
 std::string_view deprecated_function_name(DeprecatedFunction function) noexcept {
-  return deprecated_names[static_cast<std::size_t>(function)];
+  return names_of(deprecated_names, function).call;
 }
 
 std::string_view closure_function_name(ClosureFunction function) noexcept {
-  return closure_names[static_cast<std::size_t>(function)];
+  return names_of(closure_names, function).call;
 }
 
 std::string_view function_kind_name(const FunctionKind& kind) noexcept {
-  struct Namer {
-    std::string_view operator()(InternalFunction f) const noexcept { return internal_function_name(f); }
-    std::string_view operator()(DeprecatedFunction f) const noexcept { return deprecated_function_name(f); }
-    std::string_view operator()(ClosureFunction f) const noexcept { return closure_function_name(f); }
-  };
-  return std::visit(Namer{}, kind);
+  return std::visit(NamesOf{}, kind).call;
+}
+
+std::string_view function_kind_debug_name(const FunctionKind& kind) noexcept {
+  return std::visit(NamesOf{}, kind).debug;
 }
 
 std::optional<FunctionKind> resolve_function_name(std::string_view text) noexcept {
-  if (auto internal = find_name<InternalFunction>(internal_names, text)) {
+  if (auto internal = find_call_name<InternalFunction>(internal_names, text)) {
     return FunctionKind(*internal);
   }
-  if (auto deprecated = find_name<DeprecatedFunction>(deprecated_names, text)) {
+  if (auto deprecated = find_call_name<DeprecatedFunction>(deprecated_names, text)) {
     return FunctionKind(*deprecated);
   }
-  if (auto closure = find_name<ClosureFunction>(closure_names, text)) {
+  if (auto closure = find_call_name<ClosureFunction>(closure_names, text)) {
     return FunctionKind(*closure);
   }
   return std::nullopt;

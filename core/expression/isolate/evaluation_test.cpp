@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
-#include "core/expression/functions/registry/function_registry.h"
 #include "core/expression/isolate/entry_points.h"
 #include "core/expression/isolate/isolate.h"
 #include "core/types/variable/test_values.h"
@@ -259,26 +257,6 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"d(x).isLeapYear(1)",
             "error: Compiler error: Invalid  method call `isLeapYear`: Invalid number of arguments"},
         Row{"len(true)", "error: VM error: Opcode CallFunction: Function `len` failed: Cannot determine len of type bool", "{}"}));
-
-// A built-in whose code is not written yet fails with a machine error, never silently.
-TEST(UnwrittenBuiltInTest, FailsWithAMachineError) {
-  for (std::size_t i = 0; i < internal_function_count; ++i) {
-    const auto function = static_cast<InternalFunction>(i);
-    const FunctionDefinitionPtr definition = function_registry_get(function);
-    if (definition->has_implementation()) continue;
-    std::string source(internal_function_name(function));
-    source += '(';
-    for (std::uint32_t argument = 0; argument < definition->required_param_count(); ++argument) {
-      source += argument == 0 ? "1" : ", 1";
-    }
-    source += ')';
-    const std::string name(internal_function_name(function));
-    EXPECT_EQ(shown(evaluate_expression(source, types::Variable())),
-              "error: VM error: Opcode CallFunction: Function `" + name + "` failed: Function `" +
-                  name + "` is not implemented")
-        << source;
-  }
-}
 
 }  // namespace
 }  // namespace qel::expression

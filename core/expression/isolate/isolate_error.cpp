@@ -1,15 +1,13 @@
 #include "core/expression/isolate/isolate_error.h"
 
 #include "core/types/json/json_writer.h"
+#include "core/types/support/expected.h"
 
 namespace qel::expression {
 
 namespace {
 
-template <class... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
+using support::Overloaded;
 
 bool wraps_a_source(const IsolateError& error) noexcept {
   return !std::holds_alternative<std::monostate>(error.source());
@@ -25,6 +23,7 @@ std::string_view variant_name(IsolateError::Kind kind) noexcept {
     case Kind::ValueCastError: return "ValueCastError";
     case Kind::ReferenceError: return "ReferenceError";
     case Kind::MissingContextReference: return "MissingContextReference";
+    case Kind::ResultTooLarge: return "ResultTooLarge";
   }
   return "";
 }
@@ -52,6 +51,7 @@ std::string isolate_error_text(const IsolateError& error) {
     case Kind::ValueCastError: return "Value cast error";
     case Kind::ReferenceError: return "Failed to compute reference";
     case Kind::MissingContextReference: return "Missing context reference";
+    case Kind::ResultTooLarge: return "Result too large to convert";
   }
   return {};
 }
@@ -66,6 +66,7 @@ std::string_view isolate_error_type(const IsolateError& error) noexcept {
     case Kind::ValueCastError: return "valueCastError";
     case Kind::ReferenceError: return "referenceError";
     case Kind::MissingContextReference: return "missingContextReference";
+    case Kind::ResultTooLarge: return "resultTooLarge";
   }
   return "";
 }

@@ -27,6 +27,7 @@ class IsolateError {
     ValueCastError,           // a unary evaluation whose value is not a boolean
     ReferenceError,           // a reference that cannot become the environment's "$"
     MissingContextReference,  // a unary context that is not an object holding "$"
+    ResultTooLarge,           // a result that would expand past the conversion budget
   };
 
   using Source =
@@ -41,6 +42,7 @@ class IsolateError {
   static IsolateError value_cast() { return {Kind::ValueCastError, {}}; }
   static IsolateError reference() { return {Kind::ReferenceError, {}}; }
   static IsolateError missing_context_reference() { return {Kind::MissingContextReference, {}}; }
+  static IsolateError result_too_large() { return {Kind::ResultTooLarge, {}}; }
 
   Kind kind() const noexcept { return kind_; }
   // The wrapped error; monostate for the three failures of the isolate itself.
@@ -56,14 +58,15 @@ class IsolateError {
 };
 
 // "Lexer error: {source}", ..., "Value cast error", "Failed to compute reference", "Missing
-// context reference".
+// context reference", "Result too large to convert".
 std::string isolate_error_text(const IsolateError& error);
 
 // The wrapped error's own display text, without the stage prefix; empty for the variants that
 // wrap nothing.
 std::string isolate_error_source_text(const IsolateError& error);
 
-// The JSON "type" tag: "lexerError", "parserError", ..., "missingContextReference".
+// The JSON "type" tag: "lexerError", "parserError", ..., "missingContextReference",
+// "resultTooLarge".
 std::string_view isolate_error_type(const IsolateError& error) noexcept;
 
 // LexerError { source: UnmatchedSymbol { symbol: '&', position: 2 } }, or the bare variant name.

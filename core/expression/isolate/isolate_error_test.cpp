@@ -43,6 +43,8 @@ TEST(IsolateErrorTest, WritesDisplayJsonAndDebugTexts) {
        "ReferenceError"},
       {IsolateError::missing_context_reference(), "Missing context reference",
        R"({"type":"missingContextReference"})", "MissingContextReference"},
+      {IsolateError::result_too_large(), "Result too large to convert",
+       R"({"type":"resultTooLarge"})", "ResultTooLarge"},
   };
   for (const ErrorCase& c : cases) {
     EXPECT_EQ(isolate_error_text(c.error), c.display);

@@ -27,58 +27,6 @@ std::unexpected<std::string> too_many_elements(std::size_t length, std::size_t m
   return content_error(json_invalid_length_message(length, expectation));
 }
 
-ContentRead<void> read_string_record(UntypedValue& value, std::string_view record,
-                                     std::span<const std::string_view> names,
-                                     std::span<SharedString* const> slots) {
-  const std::size_t count = names.size();
-  if (UntypedValue::Members* members = value.as_members()) {
-    std::vector<bool> seen(count, false);
-    for (UntypedMember& member : *members) {
-      for (std::size_t slot = 0; slot < count; ++slot) {
-        if (member.key != names[slot]) {
-          continue;
-        }
-        if (seen[slot]) {
-          return duplicate_field(names[slot]);
-        }
-        seen[slot] = true;
-        auto text = take_string(member.value);
-        if (!text) {
-          return std::unexpected(std::move(text.error()));
-        }
-        *slots[slot] = std::move(*text);
-      }
-    }
-    for (std::size_t slot = 0; slot < count; ++slot) {
-      if (!seen[slot]) {
-        return missing_field(names[slot]);
-      }
-    }
-    return {};
-  }
-  if (UntypedValue::Elements* elements = value.as_elements()) {
-    for (std::size_t slot = 0; slot < count; ++slot) {
-      if (slot >= elements->size()) {
-        std::string expectation(record);
-        expectation += " with ";
-        expectation += std::to_string(count);
-        expectation += " elements";
-        return content_error(json_invalid_length_message(slot, expectation));
-      }
-      auto text = take_string((*elements)[slot]);
-      if (!text) {
-        return std::unexpected(std::move(text.error()));
-      }
-      *slots[slot] = std::move(*text);
-    }
-    if (elements->size() > count) {
-      return too_many_elements(elements->size(), count);
-    }
-    return {};
-  }
-  return invalid_type(value, record);
-}
-
 ContentRead<std::size_t> read_unit_variant(UntypedValue& value,
                                            std::span<const std::string_view> names) {
   const auto index_of = [&](std::string_view text) -> ContentRead<std::size_t> {

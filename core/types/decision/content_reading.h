@@ -1,6 +1,7 @@
 #pragma once
 
-// What the content readers share: their result type and the reading of single members.
+// What the content readers share: their result type, their error texts and the reading of
+// single values.
 // A content reader fails with the message alone; the document reader adds the position (the
 // end of the node whose members were being read) when the document came as text.
 
@@ -44,13 +45,6 @@ ContentRead<bool> take_bool(const UntypedValue& value);
 // An array form with more elements than its record has members: the array's length, and
 // "1 element in sequence" or "<members> elements in sequence".
 std::unexpected<std::string> too_many_elements(std::size_t length, std::size_t members);
-
-// A record whose members are all required strings, as an object (any member order, unknown
-// members skipped) or as an array in member order. `record` names it in the expectations
-// ("struct Expression", "struct Expression with 3 elements").
-ContentRead<void> read_string_record(UntypedValue& value, std::string_view record,
-                                     std::span<const std::string_view> names,
-                                     std::span<SharedString* const> slots);
 
 // An enumeration of unit variants, given as the variant's text or as an object of one member
 // whose key is the text and whose value is null or {}. Gives the index of the variant in `names`.

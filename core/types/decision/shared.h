@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/types/json/json_value.h"
+#include "core/types/support/never_destroyed.h"
 
 namespace qel::types {
 
@@ -32,8 +33,9 @@ class Shared {
 
  private:
   static const T& empty() noexcept {
-    static const T value{};
-    return value;
+    // Never destroyed: documents are read on the runtime's threads, which may outlive exit.
+    static const NeverDestroyed<T> value;
+    return *value;
   }
 
   std::shared_ptr<const T> value_;

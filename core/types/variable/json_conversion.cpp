@@ -1,5 +1,8 @@
 #include "core/types/variable/json_conversion.h"
 
+#include <optional>
+#include <vector>
+
 #include "core/types/support/stack_growth.h"
 
 namespace qel::types {
@@ -55,6 +58,51 @@ std::expected<Variable, JsonConversionError> convert(const JsonValue& value) {
   }
   return Variable();
 }
+
+class GraphConversion {
+ public:
+  explicit GraphConversion(const JsonGraph& graph) : graph_(graph), converted_(graph.size()) {}
+
+  std::expected<Variable, JsonConversionError> convert(JsonGraph::Index at) {
+    if (converted_[at]) return *converted_[at];
+    return with_stack_growth([&]() -> std::expected<Variable, JsonConversionError> {
+      const JsonGraph::Node& node = graph_.node(at);
+      if (const auto* scalar = std::get_if<JsonValue>(&node)) return types::convert(*scalar);
+      std::expected<Variable, JsonConversionError> made =
+          std::holds_alternative<JsonGraph::Array>(node)
+              ? convert_array(std::get<JsonGraph::Array>(node))
+              : convert_object(std::get<JsonGraph::Object>(node));
+      if (made) converted_[at] = *made;
+      return made;
+    });
+  }
+
+ private:
+  std::expected<Variable, JsonConversionError> convert_array(const JsonGraph::Array& array) {
+    VariableArray converted;
+    converted.reserve(array.elements.size());
+    for (const JsonGraph::Index element : array.elements) {
+      std::expected<Variable, JsonConversionError> inner = convert(element);
+      if (!inner) return inner;
+      converted.push_back(std::move(*inner));
+    }
+    return variable_from_array(std::move(converted));
+  }
+
+  std::expected<Variable, JsonConversionError> convert_object(const JsonGraph::Object& object) {
+    VariableMap converted(object.members.size());
+    for (const JsonGraph::Member& member : object.members) {
+      std::expected<Variable, JsonConversionError> inner = convert(member.value);
+      if (!inner) return inner;
+      converted.insert(shared_text(member.key), std::move(*inner));
+    }
+    return variable_from_map(std::move(converted));
+  }
+
+  const JsonGraph& graph_;
+  // Containers only; a scalar is made again at each place (texts are short or rarely repeated).
+  std::vector<std::optional<Variable>> converted_;
+};
 
 // `owned`: the Variable handed in belongs to the conversion, so a container that nobody else
 // holds may be emptied into the result instead of copied. Below a shared container nothing is
@@ -142,6 +190,11 @@ std::expected<Variable, JsonConversionError> variable_from_json(JsonValue&& valu
 
 std::expected<Variable, JsonConversionError> variable_from_json_ref(const JsonValue& value) {
   return convert(value);
+}
+
+std::expected<Variable, JsonConversionError> variable_from_json_graph(const JsonGraph& graph) {
+  if (graph.size() == 0) return Variable();
+  return GraphConversion(graph).convert(graph.root());
 }
 
 JsonValue variable_into_json(Variable value) {

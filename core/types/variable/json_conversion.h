@@ -6,6 +6,7 @@
 #include <expected>
 #include <string_view>
 
+#include "core/types/json/json_graph.h"
 #include "core/types/json/json_value.h"
 #include "core/types/variable/variable.h"
 
@@ -18,6 +19,10 @@ std::string_view json_conversion_error_text(JsonConversionError error);  // "inv
 // The JSON value is consumed: its storage is reused where it can be.
 std::expected<Variable, JsonConversionError> variable_from_json(JsonValue&& value);
 std::expected<Variable, JsonConversionError> variable_from_json_ref(const JsonValue& value);
+
+// Each container of the graph becomes one Variable container, which every place that names it
+// shares: the result holds what the graph holds, however often its containers repeat.
+std::expected<Variable, JsonConversionError> variable_from_json_graph(const JsonGraph& graph);
 
 // Takes over uniquely held lists and maps; shared ones are copied and left untouched.
 JsonValue variable_into_json(Variable value);

@@ -46,9 +46,44 @@ TEST(VariableFromJson, KeepsNumberScalesAndKinds) {
   for (const Case& c : cases) {
     auto consumed = variable_from_json(json_of(c.json));
     auto borrowed = variable_from_json_ref(json_of(c.json));
-    ASSERT_TRUE(consumed && borrowed) << c.json;
+    auto from_graph = variable_from_json_graph(json_graph_of(json_of(c.json)));
+    ASSERT_TRUE(consumed && borrowed && from_graph) << c.json;
     EXPECT_EQ(display(*consumed), c.display);
     EXPECT_EQ(display(*borrowed), c.display);
+    EXPECT_EQ(display(*from_graph), c.display);
+  }
+}
+
+// {"l": x, "r": x} at each of 64 levels: 64 objects, each the one container both members of the
+// level above hold, where a tree would hold 2^64 leaves.
+TEST(VariableFromJsonGraph, RepeatedContainersStayShared) {
+  JsonGraph graph;
+  JsonGraph::Index below = graph.add_scalar(JsonValue(JsonNumber("1")));
+  for (int level = 0; level < 64; ++level) {
+    const JsonGraph::Index at = graph.add_container();
+    graph.set_object(at, {{"l", below}, {"r", below}});
+    below = at;
+  }
+  graph.set_root(below);
+  auto converted = variable_from_json_graph(graph);
+  ASSERT_TRUE(converted);
+  Variable level = *converted;
+  for (int depth = 0; depth < 64; ++depth) {
+    Variable left;
+    Variable right;
+    {
+      auto members = (*level.as_object())->read();
+      ASSERT_TRUE(members->contains("l") && members->contains("r"));
+      left = *members->find("l");
+      right = *members->find("r");
+    }
+    if (depth == 63) {
+      EXPECT_TRUE(left.is_number() && right.is_number());
+      break;
+    }
+    ASSERT_TRUE(left.is_object() && right.is_object());
+    EXPECT_EQ(left.as_object()->get(), right.as_object()->get());
+    level = left;
   }
 }
 
@@ -58,6 +93,9 @@ TEST(VariableFromJson, AnUnreadableNumberAnywhereFailsTheWhole) {
     auto converted = variable_from_json(json_of(json));
     ASSERT_FALSE(converted) << json;
     EXPECT_EQ(json_conversion_error_text(converted.error()), "invalid number");
+    auto from_graph = variable_from_json_graph(json_graph_of(json_of(json)));
+    ASSERT_FALSE(from_graph) << json;
+    EXPECT_EQ(from_graph.error(), JsonConversionError::InvalidNumber);
   }
 }
 

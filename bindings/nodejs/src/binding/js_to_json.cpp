@@ -1,19 +1,33 @@
 #include "bindings/nodejs/src/binding/js_to_json.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bindings/nodejs/src/binding/handle_scope.h"
 #include "bindings/nodejs/src/binding/js_string.h"
+#include "bindings/nodejs/src/binding/module_instance.h"
 #include "bindings/nodejs/src/binding/number_text.h"
 #include "core/types/limits.h"
+#include "core/types/support/expected.h"
 
 namespace qel::bindings {
 namespace {
 
+using types::JsonGraph;
 using types::JsonValue;
-using Converted = std::expected<JsonValue, ErrorValue>;
+using Index = JsonGraph::Index;
+// Where a value stands in the graph, and how many levels of containers it holds (0 for a scalar,
+// 1 for a container of scalars).
+struct Placed {
+  Index at;
+  std::uint32_t height;
+};
+using Converted = std::expected<Placed, ErrorValue>;
+using Step = std::expected<void, ErrorValue>;
 
 ErrorValue refused(std::string_view what) {
   std::string message = "Cannot convert ";
@@ -30,37 +44,89 @@ ErrorValue refused_in_document(std::string_view kind_name) {
   return status_error(napi_invalid_arg, std::move(message));
 }
 
+ErrorValue too_many_values(std::string_view how) {
+  std::string message =
+      "Value holds more than " + std::to_string(types::limits::max_converted_values) + " values";
+  message.append(how);
+  return status_error(napi_invalid_arg, std::move(message));
+}
+
 // The two ways values enter: as contexts (strict: nothing is silently changed) and as decision
 // documents (the document reader's own conversion, which makes undefined null, clamps whole
 // numbers to 64-bit integers and has its own messages).
 enum class Rules : std::uint8_t { Context, Document };
 
-class JsonFromJs {
- public:
-  JsonFromJs(napi_env env, Rules rules) noexcept : env_(env), rules_(rules) {}
+// The built-ins of the calling environment, as handles valid for one conversion.
+struct Builtins {
+  napi_value map_constructor = nullptr;
+  napi_value array_is_array = nullptr;
+  napi_value meet_container = nullptr;
+  napi_value undefined = nullptr;
+};
 
+std::expected<Builtins, ErrorValue> builtins_of(napi_env env) {
+  const ModuleInstance* instance = module_instance(env);
+  if (instance == nullptr) return std::unexpected(own_error("The module is not initialised"));
+  const JsBuiltins& kept = instance->builtins();
+  Builtins builtins;
+  QEL_TRY(check(napi_get_reference_value(env, kept.map_constructor, &builtins.map_constructor),
+                "Failed to read a built-in"));
+  QEL_TRY(check(napi_get_reference_value(env, kept.array_is_array, &builtins.array_is_array),
+                "Failed to read a built-in"));
+  QEL_TRY(check(napi_get_reference_value(env, kept.meet_container, &builtins.meet_container),
+                "Failed to read a built-in"));
+  QEL_TRY(check(napi_get_undefined(env, &builtins.undefined), "Failed to read a value"));
+  return builtins;
+}
+
+// Reads a JavaScript value into a JsonGraph. Each object or array is read once: a JavaScript Map
+// (the only way to key by object identity through Node-API) gives the index of every container
+// met so far, so one met again at another place is shared instead of read again, and the work
+// is linear in the objects the value holds, not in the tree they would spell out. A container
+// met again while it is still being read is one of its own ancestors: a cycle. The root needs no
+// map entry (it can only be met again as its own descendant), so a context of one plain object,
+// the common case, makes no map at all.
+class GraphFromJs {
+ public:
+  GraphFromJs(napi_env env, Rules rules) noexcept : env_(env), rules_(rules) {}
+
+  std::expected<JsonGraph, ErrorValue> run(napi_value value) {
+    napi_valuetype type = napi_undefined;
+    if (Step typed = check(napi_typeof(env_, value, &type), "Failed to read a value"); !typed) {
+      return std::unexpected(std::move(typed.error()));
+    }
+    if (type == napi_object) {
+      QEL_ASSIGN_OR_RETURN(builtins_, builtins_of(env_));
+      root_ = value;
+    }
+    Converted root = convert(value, type);
+    if (!root) return std::unexpected(std::move(root.error()));
+    graph_.set_root(root->at);
+    return std::move(graph_);
+  }
+
+ private:
   Converted convert(napi_value value) {
     napi_valuetype type = napi_undefined;
-    if (auto typed = check(napi_typeof(env_, value, &type), "Failed to read a value"); !typed) {
+    if (Step typed = check(napi_typeof(env_, value, &type), "Failed to read a value"); !typed) {
       return std::unexpected(std::move(typed.error()));
     }
     return convert(value, type);
   }
 
- private:
   Converted convert(napi_value value, napi_valuetype type) {
     switch (type) {
-      case napi_null: return JsonValue();
+      case napi_null: return add(JsonValue());
       case napi_boolean: return convert_boolean(value);
       case napi_number: return convert_number(value);
       case napi_string: {
         auto text = string_text(env_, value);
         if (!text) return std::unexpected(std::move(text.error()));
-        return JsonValue(std::move(*text));
+        return add(JsonValue(std::move(*text)));
       }
       case napi_object: return convert_container(value);
       case napi_undefined:
-        if (rules_ == Rules::Document) return JsonValue();
+        if (rules_ == Rules::Document) return add(JsonValue());
         return std::unexpected(refused("undefined"));
       case napi_symbol: return std::unexpected(refused_kind("a symbol", "Symbol"));
       case napi_function: return std::unexpected(refused_kind("a function", "Function"));
@@ -74,157 +140,254 @@ class JsonFromJs {
     return rules_ == Rules::Document ? refused_in_document(document_name) : refused(context_text);
   }
 
+  // Every value read takes a place in the graph; the budget also ends a proxy that claims
+  // billions of elements.
+  Step count_value() const {
+    if (graph_.size() < types::limits::max_converted_values) return {};
+    return std::unexpected(too_many_values(""));
+  }
+
+  Converted add(JsonValue scalar) {
+    if (Step counted = count_value(); !counted) return std::unexpected(std::move(counted.error()));
+    return Placed{graph_.add_scalar(std::move(scalar)), 0};
+  }
+
   Converted convert_boolean(napi_value value) {
     bool flag = false;
-    if (auto read = check(napi_get_value_bool(env_, value, &flag), "Failed to read a boolean");
+    if (Step read = check(napi_get_value_bool(env_, value, &flag), "Failed to read a boolean");
         !read) {
       return std::unexpected(std::move(read.error()));
     }
-    return JsonValue(flag);
+    return add(JsonValue(flag));
   }
 
   Converted convert_number(napi_value value) {
     double number = 0;
-    if (auto read = check(napi_get_value_double(env_, value, &number), "Failed to read a number");
+    if (Step read = check(napi_get_value_double(env_, value, &number), "Failed to read a number");
         !read) {
       return std::unexpected(std::move(read.error()));
     }
     if (rules_ == Rules::Document) {
       auto json = document_number_from_double(number);
-      return json ? JsonValue(std::move(*json)) : JsonValue();
+      return add(json ? JsonValue(std::move(*json)) : JsonValue());
     }
     auto json = json_number_from_double(number);
     if (!json) return std::unexpected(refused(number_refusal_text(json.error())));
-    return JsonValue(std::move(*json));
+    return add(JsonValue(std::move(*json)));
   }
 
   Converted convert_container(napi_value container) {
-    // Cycles are found on the way down: a container that is one of its own ancestors. The depth
-    // limit keeps the ancestor list short and the native stack shallow.
-    if (auto deep = check_depth(); !deep) return std::unexpected(std::move(deep.error()));
-    for (napi_value ancestor : ancestors_) {
-      bool same = false;
-      if (napi_strict_equals(env_, ancestor, container, &same) == napi_ok && same) {
-        return std::unexpected(
-            status_error(napi_invalid_arg, "Value contains itself (a cyclic object or array)"));
-      }
-    }
-    bool is_array = false;
-    if (auto read = check(napi_is_array(env_, container, &is_array), "Failed to read an object");
-        !read) {
-      return std::unexpected(std::move(read.error()));
-    }
-    ancestors_.push_back(container);
+    // The depth limit keeps the native stack shallow; it is checked before anything else, as
+    // the same value read as a tree would meet it.
+    if (Step deep = check_depth(depth_); !deep) return std::unexpected(std::move(deep.error()));
+    if (Step counted = count_value(); !counted) return std::unexpected(std::move(counted.error()));
+    auto meeting = meet(container);
+    if (!meeting) return std::unexpected(std::move(meeting.error()));
+    if (meeting->met) return share(*meeting->met);
+    const Index at = graph_.add_container();
+    // The root has no number: it is never shared.
+    const std::size_t number = met_.size();
+    if (depth_ > 0) met_.push_back(MetContainer{at, in_progress});
+    ++depth_;
     const HandleScope scope(env_);
-    Converted result = is_array ? convert_array(container) : convert_object(container);
-    ancestors_.pop_back();
-    return result;
+    auto height = meeting->is_array ? fill_array(container, at) : fill_object(container, at);
+    --depth_;
+    if (!height) return std::unexpected(std::move(height.error()));
+    if (depth_ > 0) met_[number].height = *height;
+    return Placed{at, *height};
   }
 
-  Converted convert_array(napi_value array) {
-    std::uint32_t length = 0;
-    if (auto read = check(napi_get_array_length(env_, array, &length), "Failed to read an array");
-        !read) {
-      return std::unexpected(std::move(read.error()));
+  struct Meeting {
+    std::optional<std::size_t> met;  // the container's number, when it was read before
+    bool is_array = false;
+  };
+
+  // Whether the container was met before, and else whether it is an array (as JSON.stringify
+  // decides: a Proxy of an array is one too; IsArray looks through proxies, napi_is_array does
+  // not). A new container below the root is recorded under the next number.
+  std::expected<Meeting, ErrorValue> meet(napi_value container) {
+    Meeting meeting;
+    if (depth_ == 0) {
+      QEL_TRY(check(napi_is_array(env_, container, &meeting.is_array), "Failed to read an object"));
+      if (meeting.is_array) return meeting;
+      napi_value answer = nullptr;
+      QEL_TRY(check(napi_call_function(env_, builtins_.undefined, builtins_.array_is_array, 1,
+                                       &container, &answer),
+                    "Failed to read an object"));
+      QEL_TRY(check(napi_get_value_bool(env_, answer, &meeting.is_array),
+                    "Failed to read an object"));
+      return meeting;
     }
-    types::JsonArray elements;
+    if (seen_ == nullptr) {
+      // The first container below the root is one of its members, read while the root's handle
+      // scope is the innermost one: the map lives as long as the conversion.
+      QEL_TRY(check(napi_new_instance(env_, builtins_.map_constructor, 0, nullptr, &seen_),
+                    "Failed to create a map"));
+    }
+    std::array<napi_value, 3> arguments{seen_, root_, container};
+    napi_value answer = nullptr;
+    double found = 0;
+    QEL_TRY(check(napi_call_function(env_, builtins_.undefined, builtins_.meet_container,
+                                     arguments.size(), arguments.data(), &answer),
+                  "Failed to read an object"));
+    QEL_TRY(check(napi_get_value_double(env_, answer, &found), "Failed to read an object"));
+    if (found == -3) {
+      return std::unexpected(
+          status_error(napi_invalid_arg, "Value contains itself (a cyclic object or array)"));
+    }
+    if (found >= 0 && found < static_cast<double>(met_.size())) {
+      meeting.met = static_cast<std::size_t>(found);
+    } else {
+      meeting.is_array = found == -1;
+    }
+    return meeting;
+  }
+
+  // A container met again: shared when it is complete, provided that what lies below it stays
+  // within the depth limit at this place too.
+  Converted share(std::size_t number) const {
+    const MetContainer& met = met_[number];
+    if (met.height == in_progress) {
+      return std::unexpected(
+          status_error(napi_invalid_arg, "Value contains itself (a cyclic object or array)"));
+    }
+    if (Step deep = check_depth(depth_ + met.height - 1); !deep) {
+      return std::unexpected(std::move(deep.error()));
+    }
+    return Placed{met.at, met.height};
+  }
+
+  std::expected<std::uint32_t, ErrorValue> array_length(napi_value array) {
+    std::uint32_t length = 0;
+    if (napi_get_array_length(env_, array, &length) == napi_ok) return length;
+    // A proxy of an array: its "length", as JSON.stringify reads it (ToLength), within the
+    // lengths an array can have.
+    napi_value property = nullptr;
+    napi_value number = nullptr;
+    double value = 0;
+    QEL_TRY(check(napi_get_named_property(env_, array, "length", &property),
+                  "Failed to read an array"));
+    QEL_TRY(check(napi_coerce_to_number(env_, property, &number), "Failed to read an array"));
+    QEL_TRY(check(napi_get_value_double(env_, number, &value), "Failed to read an array"));
+    if (!(value > 0)) return 0;  // NaN too
+    return static_cast<std::uint32_t>(std::min(std::floor(value), 4294967295.0));
+  }
+
+  // Each fill gives the container's height.
+  std::expected<std::uint32_t, ErrorValue> fill_array(napi_value array, Index at) {
+    QEL_ASSIGN_OR_RETURN(const std::uint32_t length, array_length(array));
+    std::vector<Index> elements;
     elements.reserve(std::min<std::uint32_t>(length, 1024));
+    std::uint32_t height = 0;
     for (std::uint32_t index = 0; index < length; ++index) {
       napi_value element = nullptr;
-      if (auto read = check(napi_get_element(env_, array, index, &element),
-                            "Failed to read an array element");
-          !read) {
-        return std::unexpected(std::move(read.error()));
-      }
-      Converted converted = convert(element);
-      if (!converted) return converted;
-      elements.push_back(std::move(*converted));
+      QEL_TRY(check(napi_get_element(env_, array, index, &element),
+                    "Failed to read an array element"));
+      QEL_ASSIGN_OR_RETURN(const Placed placed, convert(element));
+      elements.push_back(placed.at);
+      height = std::max(height, placed.height);
     }
-    return JsonValue(std::move(elements));
+    graph_.set_array(at, std::move(elements));
+    return height + 1;
   }
 
-  Converted convert_object(napi_value object) {
+  std::expected<std::uint32_t, ErrorValue> fill_object(napi_value object, Index at) {
+    constexpr std::string_view reading_properties = "Failed to read the properties of an object";
     napi_value names = nullptr;
-    if (auto read =
-            check(napi_get_all_property_names(
+    QEL_TRY(check(napi_get_all_property_names(
                       env_, object, napi_key_own_only,
                       static_cast<napi_key_filter>(napi_key_enumerable | napi_key_skip_symbols),
                       napi_key_numbers_to_strings, &names),
-                  "Failed to read the properties of an object");
-        !read) {
-      return std::unexpected(std::move(read.error()));
-    }
+                  reading_properties));
     std::uint32_t count = 0;
-    if (auto read = check(napi_get_array_length(env_, names, &count),
-                          "Failed to read the properties of an object");
-        !read) {
-      return std::unexpected(std::move(read.error()));
-    }
-    std::vector<types::JsonMember> members;
+    QEL_TRY(check(napi_get_array_length(env_, names, &count), reading_properties));
+    std::vector<JsonGraph::Member> members;
     members.reserve(count);
+    std::uint32_t height = 0;
     for (std::uint32_t index = 0; index < count; ++index) {
       napi_value name = nullptr;
       napi_value value = nullptr;
-      if (auto read = check(napi_get_element(env_, names, index, &name),
-                            "Failed to read the properties of an object");
-          !read) {
-        return std::unexpected(std::move(read.error()));
-      }
-      if (auto read =
-              check(napi_get_property(env_, object, name, &value), "Failed to read a property");
-          !read) {
-        return std::unexpected(std::move(read.error()));
-      }
       napi_valuetype type = napi_undefined;
-      if (auto typed = check(napi_typeof(env_, value, &type), "Failed to read a value"); !typed) {
-        return std::unexpected(std::move(typed.error()));
-      }
+      QEL_TRY(check(napi_get_element(env_, names, index, &name), reading_properties));
+      QEL_TRY(check(napi_get_property(env_, object, name, &value), "Failed to read a property"));
+      QEL_TRY(check(napi_typeof(env_, value, &type), "Failed to read a value"));
       if (type == napi_undefined && rules_ == Rules::Context) continue;
-      auto key = string_text(env_, name);
-      if (!key) return std::unexpected(std::move(key.error()));
-      Converted converted = convert(value, type);
-      if (!converted) return converted;
-      members.push_back(types::JsonMember{std::move(*key), std::move(*converted)});
+      QEL_ASSIGN_OR_RETURN(std::string key, string_text(env_, name));
+      QEL_ASSIGN_OR_RETURN(const Placed placed, convert(value, type));
+      members.push_back(JsonGraph::Member{std::move(key), placed.at});
+      height = std::max(height, placed.height);
     }
-    return JsonValue(types::JsonObject(std::move(members)));
+    graph_.set_object(at, std::move(members));
+    return height + 1;
   }
 
-  std::expected<void, ErrorValue> check_depth() const {
+  Step check_depth(std::size_t containers_above) const {
     if (rules_ == Rules::Document) {
       // One level more than the document reader takes, so that it is the reader that refuses a
       // document nested too deep, in the words it uses for the same document given as text.
-      if (ancestors_.size() < types::limits::json_nesting_budget) return {};
+      if (containers_above < types::limits::json_nesting_budget) return {};
       return std::unexpected(status_error(napi_invalid_arg, "recursion limit exceeded"));
     }
-    if (ancestors_.size() < types::limits::max_value_depth) return {};
+    if (containers_above < types::limits::max_value_depth) return {};
     return std::unexpected(status_error(
         napi_invalid_arg,
         "Value nests deeper than " + std::to_string(types::limits::max_value_depth) + " levels"));
   }
 
+  // The height of a container still being read; a container read to its end has at least 1.
+  static constexpr std::uint32_t in_progress = 0;
+
+  struct MetContainer {
+    Index at;
+    std::uint32_t height;
+  };
+
   napi_env env_;
   Rules rules_;
-  std::vector<napi_value> ancestors_;
+  Builtins builtins_;
+  napi_value root_ = nullptr;  // when it is an object
+  napi_value seen_ = nullptr;  // Map: container below the root → its index in graph_
+  JsonGraph graph_;
+  // The containers below the root, by the number the map holds for them.
+  std::vector<MetContainer> met_;
+  std::size_t depth_ = 0;  // containers being read around the current value
 };
 
 }  // namespace
 
+std::expected<types::JsonGraph, ErrorValue> js_to_json_graph(napi_env env, napi_value value) {
+  return GraphFromJs(env, Rules::Context).run(value);
+}
+
+std::expected<types::JsonValue, ErrorValue> json_tree(const types::JsonGraph& graph) {
+  std::optional<JsonValue> tree = graph.expand(types::limits::max_converted_values);
+  if (!tree) {
+    return std::unexpected(
+        too_many_values(" once the objects and arrays it repeats are copied at each place"));
+  }
+  return std::move(*tree);
+}
+
 std::expected<types::JsonValue, ErrorValue> js_to_json(napi_env env, napi_value value) {
-  return JsonFromJs(env, Rules::Context).convert(value);
+  auto graph = js_to_json_graph(env, value);
+  if (!graph) return std::unexpected(std::move(graph.error()));
+  return json_tree(*graph);
 }
 
 std::expected<types::JsonValue, ErrorValue> js_document_to_json(napi_env env, napi_value value) {
-  return JsonFromJs(env, Rules::Document).convert(value);
+  auto graph = GraphFromJs(env, Rules::Document).run(value);
+  if (!graph) return std::unexpected(std::move(graph.error()));
+  return json_tree(*graph);
 }
 
-std::expected<types::JsonValue, ErrorValue> read_context_argument(napi_env env, napi_value value,
+std::expected<types::JsonGraph, ErrorValue> read_context_argument(napi_env env, napi_value value,
                                                                   ContextArgument presence) {
   napi_valuetype type = napi_undefined;
-  if (auto typed = check(napi_typeof(env, value, &type), "Failed to read an argument"); !typed) {
+  if (Step typed = check(napi_typeof(env, value, &type), "Failed to read an argument"); !typed) {
     return std::unexpected(std::move(typed.error()));
   }
-  if (type == napi_undefined && presence == ContextArgument::Optional) return JsonValue();
-  return js_to_json(env, value);
+  if (type == napi_undefined && presence == ContextArgument::Optional) return types::JsonGraph();
+  return js_to_json_graph(env, value);
 }
 
 }  // namespace qel::bindings

@@ -1,6 +1,8 @@
 #include "bindings/nodejs/src/binding/module_init.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "bindings/nodejs/src/binding/callback_guard.h"
 #include "bindings/nodejs/src/binding/module_instance.h"
 #include "bindings/nodejs/src/binding/runtime.h"
+#include "core/types/support/expected.h"
 
 namespace qel::bindings {
 namespace {
@@ -21,8 +24,47 @@ void finalize_instance(napi_env /*env*/, void* data, void* /*hint*/) {
 // Runs when the environment is torn down, before Node-API finalizes the instance data.
 void release_environment(void* data) { static_cast<ModuleInstance*>(data)->release_runtime(); }
 
+// Run once per environment, before any script of the user's could have changed the built-ins.
+constexpr std::string_view builtins_script = R"js((() => {
+  'use strict';
+  const call = Function.prototype.call;
+  const mapGet = call.bind(Map.prototype.get);
+  const mapSet = call.bind(Map.prototype.set);
+  const isArray = Array.isArray;
+  const meetContainer = (seen, root, container) => {
+    if (container === root) return -3;
+    const found = mapGet(seen, container);
+    if (found !== undefined) return found;
+    mapSet(seen, container, seen.size);
+    return isArray(container) ? -1 : -2;
+  };
+  return [Map, isArray, meetContainer];
+})())js";
+
+// Fills in what it could take; the caller keeps it either way, so that nothing taken leaks.
+Step capture_builtins(napi_env env, JsBuiltins& builtins) {
+  napi_value source = nullptr;
+  napi_value made = nullptr;
+  QEL_TRY(check(napi_create_string_utf8(env, builtins_script.data(), builtins_script.size(),
+                                        &source),
+                "Failed to create the built-ins script"));
+  QEL_TRY(check(napi_run_script(env, source, &made), "Failed to run the built-ins script"));
+  const std::array<napi_ref*, 3> kept = {&builtins.map_constructor, &builtins.array_is_array,
+                                         &builtins.meet_container};
+  for (std::uint32_t index = 0; index < kept.size(); ++index) {
+    napi_value value = nullptr;
+    QEL_TRY(check(napi_get_element(env, made, index, &value), "Failed to read a built-in"));
+    QEL_TRY(check(napi_create_reference(env, value, 1, kept[index]), "Failed to keep a built-in"));
+  }
+  return {};
+}
+
 std::expected<ModuleInstance*, ErrorValue> install_instance(napi_env env) {
   auto instance = std::make_unique<ModuleInstance>(env, acquire_runtime());
+  JsBuiltins builtins;
+  Step captured = capture_builtins(env, builtins);
+  instance->keep_builtins(builtins);
+  QEL_TRY(std::move(captured));
   if (Step set = check(napi_set_instance_data(env, instance.get(), finalize_instance, nullptr),
                        "Failed to set the module's instance data");
       !set) {

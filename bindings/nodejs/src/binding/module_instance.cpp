@@ -6,6 +6,10 @@ namespace qel::bindings {
 
 ModuleInstance::~ModuleInstance() {
   for (auto& [name, reference] : constructors_) napi_delete_reference(env_, reference);
+  for (napi_ref reference :
+       {builtins_.map_constructor, builtins_.array_is_array, builtins_.meet_container}) {
+    if (reference != nullptr) napi_delete_reference(env_, reference);
+  }
 }
 
 void ModuleInstance::keep_constructor(std::string_view class_name, napi_ref constructor) {

@@ -25,6 +25,33 @@ types::JsonNumber shortest_text(double value) {
   return types::JsonNumber(std::string(buffer.data(), end));
 }
 
+// A whole number outside the 32-bit ranges, as JavaScript prints it: the shortest digits that
+// read back as the same double, padded with zeros below 10^21 (2^60 is 1152921504606847000, not
+// its exact binary expansion 1152921504606846976), scientific from 10^21 on ("1e+21"). Below
+// 2^53 every whole double is its own shortest text, so those integers stay exact.
+types::JsonNumber shortest_whole_text(double value) {
+  std::array<char, 32> buffer{};
+  const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                       std::chars_format::scientific);
+  const std::string_view scientific(buffer.data(), end);
+  const std::size_t exponent_at = scientific.find('e');
+  // The exponent of a whole number outside the 32-bit ranges is at least 9: "e+9" to "e+308".
+  int exponent = 0;
+  std::from_chars(scientific.data() + exponent_at + 2, scientific.data() + scientific.size(),
+                  exponent);
+  if (exponent >= 21) return types::JsonNumber(std::string(scientific));
+  std::string text;
+  for (const char c : scientific.substr(0, exponent_at)) {
+    if (c != '.') text += c;
+  }
+  const std::size_t digits = text.size() - (value < 0 ? 1 : 0);
+  // The exact integer always reads back, so the shortest digits never reach below the units.
+  const std::size_t whole_digits = static_cast<std::size_t>(exponent) + 1;
+  if (digits > whole_digits) return shortest_text(value);
+  text.append(whole_digits - digits, '0');
+  return types::JsonNumber(std::move(text));
+}
+
 }  // namespace
 
 std::string_view number_refusal_text(NumberRefusal refusal) noexcept {
@@ -50,6 +77,7 @@ std::expected<types::JsonNumber, NumberRefusal> json_number_from_double(double v
     if (value < 0 && value >= -2147483648.0) {
       return types::JsonNumber::from_signed(static_cast<std::int64_t>(value));
     }
+    return shortest_whole_text(value);
   }
   return shortest_text(value);
 }

@@ -6,6 +6,7 @@
 
 #include <node_api.h>
 
+#include <cstddef>
 #include <expected>
 #include <memory>
 #include <string>
@@ -27,6 +28,28 @@ concept WrappedNative = requires {
 // "Failed to get an exclusive reference of `QelDecision` from the JavaScript value", with code
 // InvalidArg (what napi_unwrap answers for an object it never wrapped).
 ErrorValue unwrap_error(std::string_view class_name);
+
+// Native memory a wrapped object holds, reported to V8 so that its collector weighs the
+// JavaScript object by what it keeps alive: without it, a loop that makes and drops objects
+// holding megabytes each grows without bound while the JavaScript heap looks small. A member of
+// the native object; report() sets the figure (and may change it later), and the figure is given
+// back when the native object is destroyed, which is in the wrapper's finalizer.
+class ExternalMemory {
+ public:
+  ExternalMemory() noexcept = default;
+  ExternalMemory(const ExternalMemory&) = delete;
+  ExternalMemory& operator=(const ExternalMemory&) = delete;
+  ~ExternalMemory() { report(env_, 0); }
+
+  // On the JavaScript thread of `env`.
+  void report(napi_env env, std::size_t bytes) noexcept;
+
+  std::size_t reported() const noexcept { return reported_; }
+
+ private:
+  napi_env env_ = nullptr;
+  std::size_t reported_ = 0;
+};
 
 template <WrappedNative T>
 std::expected<void, ErrorValue> wrap_native(napi_env env, napi_value object,

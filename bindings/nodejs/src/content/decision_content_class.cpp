@@ -12,6 +12,7 @@
 #include "bindings/nodejs/src/binding/js_to_json.h"
 #include "bindings/nodejs/src/binding/native_construction.h"
 #include "bindings/nodejs/src/binding/wrapped_object.h"
+#include "core/types/decision/content_size.h"
 #include "core/types/decision/decision_reader.h"
 #include "core/types/decision/decision_writer.h"
 
@@ -69,6 +70,7 @@ napi_value construct(napi_env env, napi_callback_info info) {
     if (!document) return std::unexpected(std::move(document.error()));
     auto native = std::make_unique<DecisionContentNative>();
     native->content = std::move(*document);
+    native->external_memory.report(env, types::approximate_native_bytes(*native->content));
     if (auto wrapped = wrap_native(env, arguments->self, std::move(native)); !wrapped) {
       return std::unexpected(std::move(wrapped.error()));
     }

@@ -11,6 +11,7 @@
 
 #include "bindings/nodejs/src/binding/error_value.h"
 #include "bindings/nodejs/src/binding/module_records.h"
+#include "bindings/nodejs/src/binding/wrapped_object.h"
 #include "core/types/decision/decision_content.h"
 
 namespace qel::bindings {
@@ -22,6 +23,9 @@ struct DecisionContentNative {
   static constexpr napi_type_tag type_tag = {0x71656c2d64656369, 0x73696f6e2d636e74};
 
   std::shared_ptr<const types::DecisionContent> content;
+  // The document's memory, for V8's collector. Decisions made from the document share it and
+  // report nothing of their own for it.
+  ExternalMemory external_memory;
 };
 
 // The two records of the class: the type itself, then its constructor and toBuffer.

@@ -4,6 +4,8 @@
 
 #include "core/expression/isolate/entry_points.h"
 #include "core/template/render_template.h"
+#include "core/types/limits.h"
+#include "core/types/variable/expansion.h"
 #include "core/types/variable/json_conversion.h"
 
 namespace qel::bindings {
@@ -12,8 +14,8 @@ namespace {
 // Error texts are short; one allocation covers nearly all of them.
 constexpr std::size_t error_text_capacity = 128;
 
-std::expected<types::Variable, BodyFailure> context_variable(types::JsonValue context) {
-  auto variable = types::variable_from_json(std::move(context));
+std::expected<types::Variable, BodyFailure> context_variable(const types::JsonGraph& context) {
+  auto variable = types::variable_from_json_graph(context);
   if (!variable) {
     std::string message = "Failed to convert the context: ";
     message.append(types::json_conversion_error_text(variable.error()));
@@ -36,30 +38,38 @@ BodyFailure template_failure(const templating::TemplateRenderError& error) {
   return BodyFailure{BodyFailureKind::Evaluation, std::move(text)};
 }
 
+// A result sharing its containers many times would expand past any memory as a JSON tree.
+BodyResult converted_result(types::Variable result) {
+  if (!types::expanded_units_within(result, types::limits::max_result_expansion_units)) {
+    return std::unexpected(isolate_failure(expression::IsolateError::result_too_large()));
+  }
+  return types::variable_into_json(std::move(result));
+}
+
 }  // namespace
 
-BodyResult run_expression(std::string_view source, types::JsonValue context) {
-  auto variable = context_variable(std::move(context));
+BodyResult run_expression(std::string_view source, const types::JsonGraph& context) {
+  auto variable = context_variable(context);
   if (!variable) return std::unexpected(std::move(variable.error()));
   auto result = expression::evaluate_expression(source, std::move(*variable));
   if (!result) return std::unexpected(isolate_failure(result.error()));
-  return types::variable_into_json(std::move(*result));
+  return converted_result(std::move(*result));
 }
 
-BodyResult run_unary_expression(std::string_view source, types::JsonValue context) {
-  auto variable = context_variable(std::move(context));
+BodyResult run_unary_expression(std::string_view source, const types::JsonGraph& context) {
+  auto variable = context_variable(context);
   if (!variable) return std::unexpected(std::move(variable.error()));
   auto result = expression::evaluate_unary_expression(source, std::move(*variable));
   if (!result) return std::unexpected(isolate_failure(result.error()));
   return types::JsonValue(*result);
 }
 
-BodyResult run_template(std::string_view source, types::JsonValue context) {
-  auto variable = context_variable(std::move(context));
+BodyResult run_template(std::string_view source, const types::JsonGraph& context) {
+  auto variable = context_variable(context);
   if (!variable) return std::unexpected(std::move(variable.error()));
   auto result = templating::render_template(source, std::move(*variable));
   if (!result) return std::unexpected(template_failure(result.error()));
-  return types::variable_into_json(std::move(*result));
+  return converted_result(std::move(*result));
 }
 
 }  // namespace qel::bindings

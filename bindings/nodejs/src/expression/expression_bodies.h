@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/types/json/json_graph.h"
 #include "core/types/json/json_value.h"
 
 namespace qel::bindings {
@@ -26,9 +27,10 @@ struct BodyFailure {
 
 using BodyResult = std::expected<types::JsonValue, BodyFailure>;
 
-BodyResult run_expression(std::string_view source, types::JsonValue context);
+// The context's repeated containers stay shared in the evaluation.
+BodyResult run_expression(std::string_view source, const types::JsonGraph& context);
 // The value is a JSON boolean.
-BodyResult run_unary_expression(std::string_view source, types::JsonValue context);
-BodyResult run_template(std::string_view source, types::JsonValue context);
+BodyResult run_unary_expression(std::string_view source, const types::JsonGraph& context);
+BodyResult run_template(std::string_view source, const types::JsonGraph& context);
 
 }  // namespace qel::bindings

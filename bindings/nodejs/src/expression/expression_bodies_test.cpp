@@ -11,7 +11,7 @@
 namespace qel::bindings {
 namespace {
 
-using Body = BodyResult (*)(std::string_view, types::JsonValue);
+using Body = BodyResult (*)(std::string_view, const types::JsonGraph&);
 
 types::JsonValue json(std::string_view text) {
   auto value = types::read_json_document(text);
@@ -36,7 +36,17 @@ struct BodyCase {
   BodyFailureKind failure = BodyFailureKind::Evaluation;
 };
 
+// `a = [1]; a = [a, a]; …`: `levels` arrays in the source, 2^levels numbers written out.
+std::string shared_doubling(int levels) {
+  std::string source = "a = [1]";
+  for (int level = 0; level < levels; ++level) source += "; a = [a, a]";
+  return source + "; a";
+}
+
 TEST(ExpressionBodies, ResultsAndErrorTexts) {
+  const std::string shared_forty_times = shared_doubling(40);
+  const std::string shared_template = "x {{ " + shared_doubling(40) + " }}";
+  const std::string shared_three_times = shared_doubling(3);
   const BodyCase cases[] = {
       {"sum", run_expression, "1 + 2", "null", true, "3"},
       {"exact decimals", run_expression, "0.1 + 0.2", "null", true, "0.3"},
@@ -67,10 +77,16 @@ TEST(ExpressionBodies, ResultsAndErrorTexts) {
        "Failed to convert the context: invalid number", BodyFailureKind::ContextConversion},
       {"unary context beyond decimals", run_unary_expression, "> 1", R"({"$":1e30})", false,
        "Failed to convert the context: invalid number", BodyFailureKind::ContextConversion},
+      {"a shared array is written out each time", run_expression, shared_three_times, "{}", true,
+       "[[[[1],[1]],[[1],[1]]],[[[1],[1]],[[1],[1]]]]"},
+      {"a result expanding to 2^40 numbers", run_expression, shared_forty_times, "{}", false,
+       R"({"type":"resultTooLarge"})"},
+      {"a template expanding to 2^40 numbers", run_template, shared_template, "{}", false,
+       R"({"type":"resultTooLarge"})"},
   };
   for (const BodyCase& c : cases) {
     SCOPED_TRACE(c.name);
-    BodyResult result = c.run(c.source, json(c.context));
+    BodyResult result = c.run(c.source, types::json_graph_of(json(c.context)));
     if (c.succeeds) {
       ASSERT_TRUE(result.has_value()) << result.error().message;
       EXPECT_EQ(json_text(*result), c.expected);

@@ -22,7 +22,7 @@ using Callback = std::expected<napi_value, ErrorValue>;
 // What differs between the three functions: how the context is read and which body runs.
 struct ExpressionFunction {
   ContextArgument context;
-  BodyResult (*run)(std::string_view, types::JsonValue);
+  BodyResult (*run)(std::string_view, const types::JsonGraph&);
 };
 
 constexpr ExpressionFunction standard_expression{ContextArgument::Optional, run_expression};
@@ -31,7 +31,7 @@ constexpr ExpressionFunction template_rendering{ContextArgument::Required, run_t
 
 struct Arguments {
   std::string source;
-  types::JsonValue context;
+  types::JsonGraph context;
 };
 
 // Both forms read and convert their arguments on the JavaScript thread, before anything else.
@@ -51,7 +51,7 @@ napi_value sync_form(napi_env env, napi_callback_info info) {
   return guard_callback(env, [&]() -> Callback {
     auto arguments = read_arguments(env, info, Function);
     if (!arguments) return std::unexpected(std::move(arguments.error()));
-    BodyResult result = Function.run(arguments->source, std::move(arguments->context));
+    BodyResult result = Function.run(arguments->source, arguments->context);
     if (!result) return std::unexpected(own_error(result.error().message));
     return json_to_js(env, *result);
   });
@@ -64,7 +64,7 @@ napi_value promise_form(napi_env env, napi_callback_info info) {
     if (!arguments) return std::unexpected(std::move(arguments.error()));
     return spawn_promise_task(
         env, [arguments = std::move(*arguments)]() mutable -> std::optional<TaskOutcome> {
-          BodyResult result = Function.run(arguments.source, std::move(arguments.context));
+          BodyResult result = Function.run(arguments.source, arguments.context);
           if (result) return TaskOutcome(std::move(*result));
           // A context the value layer cannot take ends the body without an outcome, which the
           // promise reports as "Hook timed out".

@@ -2,8 +2,8 @@
 
 // The implementations of the built-in functions, one per InternalFunction (the date functions
 // excepted), in the order of that enumeration. Each reads its arguments through the accessors of
-// arguments.h and returns a new value or the message it fails with; the registry plugs them into
-// the definitions (registry/implementation_slots.cpp).
+// arguments.h and returns a new value or the message it fails with; each is named in its row of
+// the built-in table (functions/function_table.h), from which the registry builds its definition.
 
 #include "core/expression/functions/definition/function_definition.h"
 

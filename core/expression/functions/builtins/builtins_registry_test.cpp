@@ -57,7 +57,6 @@ TEST(BuiltinsRegistry, CallsThroughTheDefinitions) {
     SCOPED_TRACE(name);
     const FunctionDefinitionPtr definition = function_registry_get(row.function);
     ASSERT_TRUE(definition);
-    EXPECT_TRUE(definition->has_implementation());
     const std::vector<types::Variable> arguments = arguments_of(row.arguments);
     EXPECT_EQ(outcome(definition->call(arguments)), row.expected);
   }

@@ -6,6 +6,8 @@
 
 #include <charconv>
 
+#include "core/types/support/never_destroyed.h"
+
 namespace qel::expression {
 
 namespace {
@@ -70,20 +72,21 @@ RegexSetText fixed_set(std::string_view icu_pattern) {
 
 }  // namespace
 
+// Never destroyed: the runtime's threads may still be matching when the process exits.
 const RegexSetText& regex_digit_set() {
-  static const RegexSetText set = fixed_set("[\\p{Nd}]");
-  return set;
+  static const types::NeverDestroyed<RegexSetText> set(fixed_set("[\\p{Nd}]"));
+  return *set;
 }
 
 const RegexSetText& regex_space_set() {
-  static const RegexSetText set = fixed_set("[\\p{White_Space}]");
-  return set;
+  static const types::NeverDestroyed<RegexSetText> set(fixed_set("[\\p{White_Space}]"));
+  return *set;
 }
 
 const RegexSetText& regex_word_set() {
-  static const RegexSetText set =
-      fixed_set("[\\p{Alphabetic}\\p{M}\\p{Nd}\\p{Pc}\\p{Join_Control}]");
-  return set;
+  static const types::NeverDestroyed<RegexSetText> set(
+      fixed_set("[\\p{Alphabetic}\\p{M}\\p{Nd}\\p{Pc}\\p{Join_Control}]"));
+  return *set;
 }
 
 std::optional<RegexSetText> regex_property_set(std::string_view name) {

@@ -104,7 +104,18 @@ FunctionResult upper(Arguments arguments) { return map_text(arguments, upper_cas
 
 FunctionResult lower(Arguments arguments) { return map_text(arguments, lower_case); }
 
-FunctionResult trim(Arguments arguments) { return map_text(arguments, trim_white_space); }
+FunctionResult trim(Arguments arguments) {
+  const ArgumentResult<std::string_view> text = string_argument(arguments, 0);
+  if (!text) {
+    return std::unexpected(text.error());
+  }
+  const std::string_view trimmed = trim_white_space(*text);
+  // Nothing to cut: the same shared text, neither copied nor charged again.
+  if (trimmed.size() == text->size()) {
+    return arguments[0];
+  }
+  return types::variable_from_str(trimmed);
+}
 
 FunctionResult starts_with(Arguments arguments) {
   return test_texts(arguments, [](std::string_view text, std::string_view prefix) {

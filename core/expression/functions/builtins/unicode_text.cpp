@@ -118,53 +118,6 @@ void append_utf8(std::string& out, char32_t code) {
   }
 }
 
-bool is_white_space(char32_t code) noexcept {
-  if (code <= 0x20) {
-    return code == 0x20 || (code >= 0x09 && code <= 0x0D);
-  }
-  switch (code) {
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000: return true;
-    default: return code >= 0x2000 && code <= 0x200A;
-  }
-}
-
-std::string_view trim_white_space(std::string_view text) noexcept {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    const Utf8Char read = decode_utf8(text, begin);
-    if (!is_white_space(read.code)) {
-      break;
-    }
-    begin += read.size;
-  }
-  std::size_t end = text.size();
-  while (end > begin) {
-    // Step back to the lead byte of the last character; a stray continuation byte is a
-    // character of its own (and never white space).
-    std::size_t start = end - 1;
-    while (start > begin && end - start < 4 &&
-           is_continuation(static_cast<unsigned char>(text[start]))) {
-      --start;
-    }
-    Utf8Char read = decode_utf8(text, start);
-    if (start + read.size != end) {
-      read = {replacement_character, 1};
-    }
-    if (!is_white_space(read.code)) {
-      break;
-    }
-    end -= read.size;
-  }
-  return text.substr(begin, end - begin);
-}
-
 // The empty locale name selects the root locale: no language-specific rules such as the
 // Turkish dotted i.
 std::string upper_case(std::string_view text) {

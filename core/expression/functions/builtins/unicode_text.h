@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/types/support/white_space.h"
+
 namespace qel::expression {
 
 inline constexpr char32_t replacement_character = U'\uFFFD';
@@ -27,12 +29,10 @@ std::vector<char32_t> code_points(std::string_view text);
 
 void append_utf8(std::string& out, char32_t code);
 
-// U+0009 to U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F,
-// U+205F and U+3000.
-bool is_white_space(char32_t code) noexcept;
-
-// The text without leading and trailing White_Space characters.
-std::string_view trim_white_space(std::string_view text) noexcept;
+// The project's one White_Space list (core/types/support/white_space.h). A malformed byte, which
+// decode_utf8 reads as the replacement character, is never white space.
+using types::is_white_space;
+using types::trim_white_space;
 
 // Full, language-independent case mappings: ß becomes SS, and a capital sigma ending a word
 // becomes the final sigma.

@@ -324,13 +324,5 @@ TEST(DateMethods, GettersReadTheGivenClock) {
             "error: Mock time in __QEL_MOCK_UTC_TIME is not a valid date-time");
 }
 
-TEST(DateMethods, EveryMethodIsFilled) {
-  for (std::size_t i = 0; i < date_method_count; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_TRUE(method_registry_get(static_cast<DateMethod>(i))->has_implementation());
-  }
-  EXPECT_TRUE(function_registry_get(InternalFunction::Date)->has_implementation());
-}
-
 }  // namespace
 }  // namespace qel::expression

@@ -152,13 +152,6 @@ TEST(LegacyDateFunctions, StartOfAndEndOf) {
   run_cases(cases);
 }
 
-TEST(LegacyDateFunctions, EveryFunctionIsFilled) {
-  for (std::size_t i = 0; i < deprecated_function_count; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_TRUE(function_registry_get(static_cast<DeprecatedFunction>(i))->has_implementation());
-  }
-}
-
 // The VM errors beneath the messages: what a caller that keeps causes would see.
 TEST(LegacyDateReading, ErrorsAndTheirCauses) {
   struct Case {

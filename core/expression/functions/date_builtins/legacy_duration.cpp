@@ -3,6 +3,8 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "core/expression/vm/date/text_scan.h"
 
@@ -43,7 +45,7 @@ std::optional<UnitLength> unit_length(std::string_view word) noexcept {
   return std::nullopt;
 }
 
-const std::string too_large = "number is too large";
+constexpr std::string_view too_large = "number is too large";
 
 std::string number_text(std::uint64_t value) { return std::to_string(value); }
 
@@ -87,7 +89,7 @@ class Reader {
       if (is_ascii_digit(c)) {
         const auto digit = static_cast<std::uint64_t>(c - '0');
         if (number > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
-          return std::unexpected(too_large);
+          return std::unexpected(std::string(too_large));
         }
         number = number * 10 + digit;
         ++at;
@@ -129,13 +131,13 @@ class Reader {
       seconds += nanoseconds / nanos_per_second;
       nanoseconds %= nanos_per_second;
     } else if (__builtin_mul_overflow(number, length->seconds, &seconds)) {
-      return std::unexpected(too_large);
+      return std::unexpected(std::string(too_large));
     }
     nanoseconds += total_.nanoseconds;
     const std::uint64_t carry = nanoseconds / nanos_per_second;
     if (__builtin_add_overflow(total_.seconds, seconds, &total_.seconds) ||
         __builtin_add_overflow(total_.seconds, carry, &total_.seconds)) {
-      return std::unexpected(too_large);
+      return std::unexpected(std::string(too_large));
     }
     total_.nanoseconds = static_cast<std::uint32_t>(nanoseconds % nanos_per_second);
     return {};

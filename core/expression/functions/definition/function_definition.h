@@ -33,13 +33,11 @@ struct FunctionError {
 
 using FunctionResult = std::expected<types::Variable, FunctionError>;
 
-// The callable behind a definition. An implementation may be unfilled (its code not written
-// yet); calling one then fails instead of pretending to work.
+// The callable behind a definition.
 class FunctionImplementation : public types::RcCounted {
  public:
   virtual ~FunctionImplementation() = default;
   virtual FunctionResult invoke(Arguments arguments) const = 0;
-  virtual bool is_filled() const noexcept = 0;
 
   void destroy_shared() const noexcept { delete this; }
 };
@@ -70,9 +68,6 @@ class FunctionDefinition : public types::RcCounted {
   virtual std::string param_type_text(std::size_t index) const = 0;
   virtual types::VariableType return_type() const = 0;
   virtual std::string return_type_text() const = 0;
-
-  // False while the implementation is an unfilled slot.
-  bool has_implementation() const noexcept { return implementation_->is_filled(); }
 
   void destroy_shared() const noexcept { delete this; }
 

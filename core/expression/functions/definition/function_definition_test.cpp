@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/expression/functions/registry/signature_types.h"
-#include "core/expression/functions/registry/slot_implementation.h"
+#include "core/expression/functions/registry/definition_builders.h"
 
 namespace qel::expression {
 namespace {
@@ -20,7 +20,7 @@ FunctionResult count_arguments(Arguments arguments) {
 FunctionResult always_fails(Arguments) { return std::unexpected(FunctionError{"Broken"}); }
 
 FunctionImplementationPtr implementation(BuiltinFunction function = count_arguments) {
-  return make_implementation<SlotImplementation>(function, "test");
+  return implementation_of(function);
 }
 
 FunctionDefinitionPtr single(std::vector<VariableType> parameters, VariableType return_type) {
@@ -176,20 +176,10 @@ TEST(FunctionDefinition, CallPassesTheImplementationResultThrough) {
   const FunctionResult result = definition->call(values);
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(*result->as_number(), types::Decimal::from_uint64(2));
-  EXPECT_TRUE(definition->has_implementation());
 
   const auto failing = FunctionDefinitionPtr::adopt(
       new SingleSignatureFunction({}, number(), implementation(always_fails)));
   EXPECT_EQ(failing->call({}).error(), FunctionError{"Broken"});
-}
-
-TEST(FunctionDefinition, UnfilledImplementationIsReportedAndFails) {
-  const auto definition = FunctionDefinitionPtr::adopt(new SingleSignatureFunction(
-      {any()}, number(), make_implementation<SlotImplementation>(nullptr, "len")));
-  EXPECT_FALSE(definition->has_implementation());
-  const FunctionResult result = definition->call({});
-  ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().message, "Function `len` is not implemented");
 }
 
 }  // namespace

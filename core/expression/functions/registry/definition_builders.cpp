@@ -4,15 +4,17 @@
 
 namespace qel::expression {
 
-FunctionDefinitionPtr single_signature(std::vector<types::VariableType> parameters,
-                                       types::VariableType return_type,
-                                       FunctionImplementationPtr implementation) {
-  return FunctionDefinitionPtr::adopt(new SingleSignatureFunction(
-      std::move(parameters), std::move(return_type), std::move(implementation)));
+FunctionImplementationPtr implementation_of(BuiltinFunction function) {
+  return FunctionImplementationPtr::adopt(new BuiltinImplementation(function));
 }
 
-FunctionDefinitionPtr overloaded_signatures(std::vector<FunctionSignature> signatures,
-                                            FunctionImplementationPtr implementation) {
+FunctionDefinitionPtr builtin_definition(std::vector<FunctionSignature> signatures,
+                                         FunctionImplementationPtr implementation) {
+  if (signatures.size() == 1) {
+    FunctionSignature& only = signatures.front();
+    return FunctionDefinitionPtr::adopt(new SingleSignatureFunction(
+        std::move(only.parameters), std::move(only.return_type), std::move(implementation)));
+  }
   return FunctionDefinitionPtr::adopt(
       new OverloadedFunction(std::move(signatures), std::move(implementation)));
 }

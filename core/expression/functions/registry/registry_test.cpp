@@ -6,6 +6,7 @@
 #include "core/expression/functions/registry/function_registry.h"
 #include "core/expression/functions/registry/method_registry.h"
 #include "core/expression/functions/registry/signature_types.h"
+#include "core/expression/vm/date/duration.h"
 
 namespace qel::expression {
 namespace {
@@ -141,22 +142,6 @@ TEST(FunctionRegistry, OneDefinitionPerKindAndThread) {
   EXPECT_NE(method_elsewhere, method_here.get());
 }
 
-// Implementations are plugged in by later work; until then each is reported as missing, and a
-// call fails rather than pretending to work.
-TEST(FunctionRegistry, UnfilledImplementationsAreDetectable) {
-  for (std::size_t i = 0; i < internal_function_count; ++i) {
-    const FunctionDefinitionPtr definition =
-        function_registry_get(static_cast<InternalFunction>(i));
-    if (!definition->has_implementation()) {
-      const FunctionResult result = definition->call({});
-      ASSERT_FALSE(result.has_value());
-      EXPECT_EQ(result.error().message,
-                "Function `" + std::string(internal_function_name(static_cast<InternalFunction>(i))) +
-                    "` is not implemented");
-    }
-  }
-}
-
 TEST(MethodRegistry, DateMethods) {
   constexpr std::string_view expected[] = {
       "O (date, string) -> date; (date, number, DurationUnit) -> date",
@@ -208,8 +193,8 @@ TEST(MethodRegistry, ArityAndTypeTexts) {
 
 TEST(MethodRegistry, DurationUnitAcceptsItsWordsOnly) {
   const types::VariableType unit = signature_types::duration_unit();
-  EXPECT_EQ(signature_types::duration_unit_words.size(), 32u);
-  for (std::string_view word : signature_types::duration_unit_words) {
+  EXPECT_EQ(duration_unit_words().size(), 32u);
+  for (std::string_view word : duration_unit_words()) {
     EXPECT_TRUE(types::variable_type_satisfies(types::variable_type_const(word), unit)) << word;
   }
   EXPECT_FALSE(types::variable_type_satisfies(types::variable_type_const("Day"), unit));

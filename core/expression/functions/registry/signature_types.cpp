@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/expression/vm/date/duration.h"
+
 namespace qel::expression::signature_types {
 
 types::VariableType any() { return types::VariableType::Any{}; }
@@ -19,8 +21,8 @@ types::VariableType object() { return types::variable_type_object(types::Variabl
 
 types::VariableType duration_unit() {
   types::ValueList words;
-  words.reserve(duration_unit_words.size());
-  for (const std::string_view word : duration_unit_words) {
+  words.reserve(duration_unit_words().size());
+  for (const std::string_view word : duration_unit_words()) {
     words.push_back(types::shared_text(word));
   }
   return types::variable_type_enum(types::shared_text("DurationUnit"), std::move(words));

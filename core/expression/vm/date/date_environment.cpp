@@ -1,6 +1,7 @@
 #include "core/expression/vm/date/date_environment.h"
 
 #include "core/expression/vm/date/local_zone.h"
+#include "core/types/support/never_destroyed.h"
 
 namespace qel::expression {
 
@@ -9,11 +10,12 @@ DateEnvironment::DateEnvironment(std::shared_ptr<const ZoneDatabase> zones, Time
     : zones_(std::move(zones)), local_zone_(local_zone), clock_(clock) {}
 
 const DateEnvironment& DateEnvironment::process() {
-  static const DateEnvironment environment = [] {
+  // Read by the runtime's threads, which may still be running when the process exits.
+  static const types::NeverDestroyed<DateEnvironment> environment([] {
     const std::shared_ptr<const ZoneDatabase>& zones = ZoneDatabase::system();
     return DateEnvironment(zones, resolve_local_zone(*zones, "/"), Clock::from_process_environment());
-  }();
-  return environment;
+  }());
+  return *environment;
 }
 
 std::expected<TimeZone, DateError> DateEnvironment::zone_named(std::string_view name) const {

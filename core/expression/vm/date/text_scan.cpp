@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "core/types/support/white_space.h"
+
 namespace qel::expression {
 namespace {
 
@@ -39,18 +41,10 @@ Decoded decode(std::string_view text, std::size_t at) noexcept {
   return {code_point, length};
 }
 
-constexpr bool is_white_space(char32_t c) noexcept {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
-
 }  // namespace
 
 std::size_t white_space_length(std::string_view text, std::size_t at) noexcept {
-  if (at >= text.size()) return 0;
-  const Decoded decoded = decode(text, at);
-  return decoded.length != 0 && is_white_space(decoded.code_point) ? decoded.length : 0;
+  return types::white_space_length(text, at);
 }
 
 std::size_t skip_white_space(std::string_view text, std::size_t at) noexcept {

@@ -8,8 +8,9 @@
 
 namespace qel::expression {
 
-// The byte length of the white-space character (Unicode White_Space) starting at `at`, or 0 when
-// the bytes there are not one (including malformed UTF-8).
+// The byte length of the white-space character starting at `at` (Unicode White_Space, the list
+// of core/types/support/white_space.h), or 0 when the bytes there are not one (including
+// malformed UTF-8).
 std::size_t white_space_length(std::string_view text, std::size_t at) noexcept;
 
 // The first position at or after `at` that does not start a white-space character.

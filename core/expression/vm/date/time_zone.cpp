@@ -5,6 +5,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "core/types/support/never_destroyed.h"
+
 namespace qel::expression {
 namespace {
 
@@ -90,8 +92,10 @@ std::shared_ptr<const ZoneDatabase> ZoneDatabase::open(const std::filesystem::pa
 }
 
 const std::shared_ptr<const ZoneDatabase>& ZoneDatabase::system() {
-  static const std::shared_ptr<const ZoneDatabase> database = open(std::string(system_root));
-  return database;
+  // Read by the runtime's threads, which may still be running when the process exits.
+  static const types::NeverDestroyed<std::shared_ptr<const ZoneDatabase>> database(
+      open(std::string(system_root)));
+  return *database;
 }
 
 std::optional<std::size_t> ZoneDatabase::index_of(std::string_view name) const noexcept {

@@ -1,4 +1,4 @@
-#include "core/types/decision/white_space.h"
+#include "core/types/support/white_space.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,11 @@ TEST(WhiteSpace, TrimsUnicodeWhiteSpace) {
       // A lone continuation byte or a cut sequence is not white space.
       {"\xa0x\x85", "\xa0x\x85"},
       {"x\xe3\x80", "x\xe3\x80"},
+      {" \x80 ", "\x80"},
+      {"x\x80\x80\x80\x80 ", "x\x80\x80\x80\x80"},
+      // Nor is an overlong form of a space or of U+00A0.
+      {"\xc0\xa0x\xe0\x80\xa0", "\xc0\xa0x\xe0\x80\xa0"},
+      {"\xe0\x82\xa0x", "\xe0\x82\xa0x"},
       // Inner white space stays.
       {"\xc2\xa0"
        "a\xc2\xa0"
@@ -41,6 +46,21 @@ TEST(WhiteSpace, TrimsUnicodeWhiteSpace) {
     EXPECT_EQ(trim_white_space(row.text), row.trimmed);
     EXPECT_EQ(is_blank_text(row.text), row.trimmed.empty());
   }
+}
+
+TEST(WhiteSpace, LengthOfTheCharacterAtAPosition) {
+  const std::string text = "a \xc2\xa0\xe3\x80\x80\xe3\x80";
+  const struct {
+    std::size_t at;
+    std::size_t length;
+  } rows[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {4, 3}, {7, 0}, {9, 0}, {100, 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.at);
+    EXPECT_EQ(white_space_length(text, row.at), row.length);
+  }
+  EXPECT_TRUE(is_white_space(U'\u205F'));
+  EXPECT_FALSE(is_white_space(U'\u200B'));
+  EXPECT_FALSE(is_white_space(U'\uFFFD'));
 }
 
 }  // namespace

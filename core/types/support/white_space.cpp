@@ -1,33 +1,10 @@
-#include "core/types/decision/white_space.h"
+#include "core/types/support/white_space.h"
 
-#include <cstddef>
 #include <cstdint>
 
 namespace qel::types {
 
 namespace {
-
-bool is_white_space(std::uint32_t code_point) noexcept {
-  switch (code_point) {
-    case 0x09:
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x20:
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-      return true;
-    default:
-      return code_point >= 0x2000 && code_point <= 0x200A;
-  }
-}
 
 // Length of the White_Space character at the start of `text`, or 0 when there is none.
 std::size_t white_space_prefix(std::string_view text) noexcept {
@@ -38,7 +15,9 @@ std::size_t white_space_prefix(std::string_view text) noexcept {
   if (lead < 0x80) {
     return is_white_space(lead) ? 1 : 0;
   }
-  // Every White_Space character beyond ASCII is two or three bytes long.
+  // Every White_Space character beyond ASCII is two bytes led by C2, or three led by E1 to E3.
+  // No other lead can start one, so overlong forms (C0, C1, E0) and surrogates (ED) need no
+  // check of their own.
   const auto continuation = [&](std::size_t index) {
     return index < text.size() && (static_cast<unsigned char>(text[index]) & 0xC0) == 0x80;
   };
@@ -69,7 +48,31 @@ std::size_t white_space_suffix(std::string_view text) noexcept {
 
 }  // namespace
 
-bool is_blank_text(std::string_view text) noexcept { return trim_white_space(text).empty(); }
+bool is_white_space(char32_t code_point) noexcept {
+  switch (code_point) {
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+      return true;
+    default:
+      return code_point >= 0x2000 && code_point <= 0x200A;
+  }
+}
+
+std::size_t white_space_length(std::string_view text, std::size_t at) noexcept {
+  return at < text.size() ? white_space_prefix(text.substr(at)) : 0;
+}
 
 std::string_view trim_white_space(std::string_view text) noexcept {
   while (const std::size_t length = white_space_prefix(text)) {
@@ -80,5 +83,7 @@ std::string_view trim_white_space(std::string_view text) noexcept {
   }
   return text;
 }
+
+bool is_blank_text(std::string_view text) noexcept { return trim_white_space(text).empty(); }
 
 }  // namespace qel::types
