@@ -34,9 +34,9 @@ std::expected<std::shared_ptr<CallbackHandle>, ErrorValue> CallbackHandle::creat
 
 CallbackHandle::~CallbackHandle() {
   const std::shared_lock lock(mutex_);
-  if (!aborted_) {
-    napi_release_threadsafe_function(raw_.load(std::memory_order_acquire), napi_tsfn_release);
-  }
+  // No function when Node-API refused to make one (the callback was not a function).
+  napi_threadsafe_function raw = raw_.load(std::memory_order_acquire);
+  if (!aborted_ && raw != nullptr) napi_release_threadsafe_function(raw, napi_tsfn_release);
 }
 
 bool CallbackHandle::queue_raw(void* payload) {
