@@ -20,42 +20,10 @@ namespace qel::bindings {
 namespace {
 
 using Callback = std::expected<napi_value, ErrorValue>;
-using DocumentRead = std::expected<std::shared_ptr<const types::DecisionContent>, ErrorValue>;
 
 DocumentRead reader_outcome(types::DecisionContentRead read) {
   if (!read) return std::unexpected(status_error(napi_invalid_arg, read.error().display()));
   return std::move(*read);
-}
-
-// A Buffer is read as JSON text; any other object is converted and read as a JSON value.
-DocumentRead read_document(napi_env env, napi_value content) {
-  bool is_buffer = false;
-  if (auto checked = check(napi_is_buffer(env, content, &is_buffer), "Failed to read the content");
-      !checked) {
-    return std::unexpected(std::move(checked.error()));
-  }
-  if (is_buffer) {
-    void* data = nullptr;
-    std::size_t length = 0;
-    if (auto checked =
-            check(napi_get_buffer_info(env, content, &data, &length), "Failed to read the buffer");
-        !checked) {
-      return std::unexpected(std::move(checked.error()));
-    }
-    return reader_outcome(types::read_decision_content_json(
-        std::span<const std::byte>(static_cast<const std::byte*>(data), length)));
-  }
-  napi_valuetype type = napi_undefined;
-  if (auto checked = check(napi_typeof(env, content, &type), "Failed to read the content");
-      !checked) {
-    return std::unexpected(std::move(checked.error()));
-  }
-  if (type != napi_object) {
-    return std::unexpected(either_kind_error({buffer_type_name, "Object"}));
-  }
-  auto value = js_document_to_json(env, content);
-  if (!value) return std::unexpected(std::move(value.error()));
-  return reader_outcome(types::read_decision_content_value(std::move(*value)));
 }
 
 napi_value construct(napi_env env, napi_callback_info info) {
@@ -66,7 +34,8 @@ napi_value construct(napi_env env, napi_callback_info info) {
     }
     auto arguments = callback_arguments<1>(env, info);
     if (!arguments) return std::unexpected(std::move(arguments.error()));
-    auto document = read_document(env, arguments->values[0]);
+    auto document =
+        read_document_argument(env, arguments->values[0], {buffer_type_name, "Object"});
     if (!document) return std::unexpected(std::move(document.error()));
     auto native = std::make_unique<DecisionContentNative>();
     native->content = std::move(*document);
@@ -97,6 +66,35 @@ napi_value to_buffer(napi_env env, napi_callback_info info) {
 }
 
 }  // namespace
+
+DocumentRead read_document_argument(napi_env env, napi_value content,
+                                    std::initializer_list<std::string_view> accepted_kinds) {
+  bool is_buffer = false;
+  if (auto checked = check(napi_is_buffer(env, content, &is_buffer), "Failed to read the content");
+      !checked) {
+    return std::unexpected(std::move(checked.error()));
+  }
+  if (is_buffer) {
+    void* data = nullptr;
+    std::size_t length = 0;
+    if (auto checked =
+            check(napi_get_buffer_info(env, content, &data, &length), "Failed to read the buffer");
+        !checked) {
+      return std::unexpected(std::move(checked.error()));
+    }
+    return reader_outcome(types::read_decision_content_json(
+        std::span<const std::byte>(static_cast<const std::byte*>(data), length)));
+  }
+  napi_valuetype type = napi_undefined;
+  if (auto checked = check(napi_typeof(env, content, &type), "Failed to read the content");
+      !checked) {
+    return std::unexpected(std::move(checked.error()));
+  }
+  if (type != napi_object) return std::unexpected(either_kind_error(accepted_kinds));
+  auto value = js_document_to_json(env, content);
+  if (!value) return std::unexpected(std::move(value.error()));
+  return reader_outcome(types::read_decision_content_value(std::move(*value)));
+}
 
 void record_decision_content_type(ModuleRecords& records) {
   records.record_class(DecisionContentNative::class_name, {});

@@ -1,7 +1,6 @@
 #include "bindings/nodejs/src/decision/decision_class.h"
 
 #include <cstddef>
-#include <span>
 #include <utility>
 
 #include "bindings/nodejs/src/binding/argument_kinds.h"
@@ -14,7 +13,6 @@
 #include "bindings/nodejs/src/engine/engine_native.h"
 #include "bindings/nodejs/src/engine/evaluation_jobs.h"
 #include "core/types/decision/content_size.h"
-#include "core/types/decision/decision_reader.h"
 #include "core/types/support/expected.h"
 
 namespace qel::bindings {
@@ -27,13 +25,7 @@ struct ReadDocument {
   DecisionMemory memory;
 };
 
-std::expected<ReadDocument, ErrorValue> reader_outcome(types::DecisionContentRead read) {
-  if (!read) return std::unexpected(status_error(napi_invalid_arg, read.error().display()));
-  return ReadDocument{std::move(*read), DecisionMemory::OwnDocument};
-}
-
-// A QelDecisionContent (shared, not parsed), a Buffer (read in place: the read ends before this
-// call returns) or any other object, tried in that order.
+// A QelDecisionContent (shared, not parsed), a Buffer or any other object, tried in that order.
 std::expected<ReadDocument, ErrorValue> read_content_argument(napi_env env, napi_value content) {
   if (check_decision_content_instance(env, content)) {
     if (auto native = unwrap_decision_content(env, content)) {
@@ -41,22 +33,10 @@ std::expected<ReadDocument, ErrorValue> read_content_argument(napi_env env, napi
     }
   }
   clear_pending_exception(env);
-  bool is_buffer = false;
-  QEL_TRY(check(napi_is_buffer(env, content, &is_buffer), "Failed to read the content"));
-  if (is_buffer) {
-    void* data = nullptr;
-    std::size_t length = 0;
-    QEL_TRY(check(napi_get_buffer_info(env, content, &data, &length), "Failed to read the buffer"));
-    return reader_outcome(types::read_decision_content_json(
-        std::span<const std::byte>(static_cast<const std::byte*>(data), length)));
-  }
-  napi_valuetype type = napi_undefined;
-  QEL_TRY(check(napi_typeof(env, content, &type), "Failed to read the content"));
-  if (type != napi_object) {
-    return std::unexpected(either_kind_error({"QelDecisionContent", buffer_type_name, "Object"}));
-  }
-  QEL_ASSIGN_OR_RETURN(types::JsonValue value, js_document_to_json(env, content));
-  return reader_outcome(types::read_decision_content_value(std::move(value)));
+  QEL_ASSIGN_OR_RETURN(
+      std::shared_ptr<const types::DecisionContent> document,
+      read_document_argument(env, content, {"QelDecisionContent", buffer_type_name, "Object"}));
+  return ReadDocument{std::move(document), DecisionMemory::OwnDocument};
 }
 
 template <ResultForm Form>
