@@ -110,6 +110,57 @@ const scenarios = [
       (async () => console.log(await once(), await once()))();`,
     stdout: '42 42\n',
   },
+  {
+    name: 'an engine with callbacks that is never disposed lets the process exit',
+    source: `${load}
+      const doc = { nodes: [{ id: 'in', name: 'in', type: 'inputNode', content: {} }], edges: [] };
+      const engine = new qel.QelEngine({
+        loader: async () => Buffer.from(JSON.stringify(doc)),
+        customHandler: async () => ({ output: 1 }),
+      });
+      engine.evaluate('k', { a: 1 }).then((r) => console.log(JSON.stringify(r.result)));`,
+    stdout: '{"a":1}\n',
+  },
+  {
+    name: 'a loader that answers later keeps the process alive until it does',
+    source: `${load}
+      const doc = { nodes: [{ id: 'in', name: 'in', type: 'inputNode', content: {} }], edges: [] };
+      const engine = new qel.QelEngine({
+        loader: () => new Promise((resolve) => setTimeout(() => resolve(Buffer.from(JSON.stringify(doc))), 50)),
+      });
+      engine.safeEvaluate('k', {}).then((r) => console.log(r.success));`,
+    stdout: 'true\n',
+  },
+  {
+    name: 'workers terminated while their evaluations wait for the loader',
+    source: `${load}
+      const { Worker } = require('node:worker_threads');
+      const body = \`
+        const { parentPort } = require('node:worker_threads');
+        const qel = require(\${JSON.stringify(${JSON.stringify(indexPath)})});
+        const doc = { nodes: [{ id: 'in', name: 'in', type: 'inputNode', content: {} },
+          { id: 'sub', name: 'sub', type: 'decisionNode', content: { key: 'never' } }],
+          edges: [{ id: 'e', sourceId: 'in', targetId: 'sub' }] };
+        const engine = new qel.QelEngine({
+          loader: (key) => key === 'never' ? new Promise(() => {}) : Promise.resolve(Buffer.from(JSON.stringify(doc))),
+          customHandler: () => new Promise(() => {}),
+        });
+        for (let i = 0; i < 200; i += 1) engine.evaluate('k', { i }).catch(() => {});
+        parentPort.postMessage('started');
+      \`;
+      async function round() {
+        const worker = new Worker(body, { eval: true });
+        await new Promise((resolve) => worker.once('message', resolve));
+        await worker.terminate();
+      }
+      (async () => {
+        for (let i = 0; i < 5; i += 1) await round();
+        const engine = new qel.QelEngine();
+        const d = engine.createDecision({ nodes: [{ id: 'in', name: 'in', type: 'inputNode', content: {} }], edges: [] });
+        console.log(JSON.stringify((await d.evaluate({})).result));
+      })();`,
+    stdout: '{}\n',
+  },
 ];
 
 for (const { name, source, stdout } of scenarios) {

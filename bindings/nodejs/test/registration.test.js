@@ -8,13 +8,17 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { qel, fixture } = require('./support.js');
 
-test('the module exports its classes and the six expression and template functions', () => {
+test('the module exports its classes and its functions', () => {
   assert.deepEqual(Object.keys(qel).sort(), [
+    'QelDecision',
     'QelDecisionContent',
+    'QelEngine',
+    'QelEngineHandlerRequest',
     'evaluateExpression',
     'evaluateExpressionSync',
     'evaluateUnaryExpression',
     'evaluateUnaryExpressionSync',
+    'overrideConfig',
     'renderTemplate',
     'renderTemplateSync',
   ]);

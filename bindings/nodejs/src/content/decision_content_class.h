@@ -6,6 +6,7 @@
 #include <node_api.h>
 
 #include <expected>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 
@@ -31,6 +32,14 @@ struct DecisionContentNative {
 // The two records of the class: the type itself, then its constructor and toBuffer.
 void record_decision_content_type(ModuleRecords& records);
 void record_decision_content_members(ModuleRecords& records);
+
+using DocumentRead = std::expected<std::shared_ptr<const types::DecisionContent>, ErrorValue>;
+
+// A document given as a Buffer (its JSON text, read in place before the call returns) or as any
+// other object (converted and read as a JSON value); reader failures give InvalidArg and the
+// reader's text. Anything else is refused with the either-kind message over `accepted_kinds`.
+DocumentRead read_document_argument(napi_env env, napi_value content,
+                                    std::initializer_list<std::string_view> accepted_kinds);
 
 // Succeeds when the value is a QelDecisionContent of this environment, by instanceof.
 std::expected<void, ErrorValue> check_decision_content_instance(napi_env env, napi_value value);

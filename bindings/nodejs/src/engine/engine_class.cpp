@@ -1,0 +1,137 @@
+#include "bindings/nodejs/src/engine/engine_class.h"
+
+#include <utility>
+
+#include "bindings/nodejs/src/binding/callback_arguments.h"
+#include "bindings/nodejs/src/binding/callback_guard.h"
+#include "bindings/nodejs/src/binding/js_property.h"
+#include "bindings/nodejs/src/binding/js_string.h"
+#include "bindings/nodejs/src/binding/js_to_json.h"
+#include "bindings/nodejs/src/binding/native_construction.h"
+#include "bindings/nodejs/src/custom_node/custom_node_bridge.h"
+#include "bindings/nodejs/src/decision/decision_class.h"
+#include "bindings/nodejs/src/engine/engine_native.h"
+#include "bindings/nodejs/src/engine/evaluation_jobs.h"
+#include "bindings/nodejs/src/loader/decision_loader.h"
+#include "core/types/support/expected.h"
+
+namespace qel::bindings {
+namespace {
+
+using Callback = std::expected<napi_value, ErrorValue>;
+
+struct EngineCallbacks {
+  std::optional<napi_value> loader;
+  std::optional<napi_value> custom_handler;
+};
+
+// QelEngineOptions: undefined and null give no callbacks; a field that is undefined is absent.
+std::expected<EngineCallbacks, ErrorValue> read_engine_options(napi_env env, napi_value options) {
+  napi_valuetype type = napi_undefined;
+  QEL_TRY(check(napi_typeof(env, options, &type), "Failed to read the engine options"));
+  if (type == napi_undefined || type == napi_null) return EngineCallbacks{};
+  EngineCallbacks callbacks;
+  auto loader = read_optional_property(env, options, "loader");
+  if (!loader) {
+    return std::unexpected(with_field_suffix(std::move(loader.error()), "QelEngineOptions.loader"));
+  }
+  callbacks.loader = *loader;
+  auto custom_handler = read_optional_property(env, options, "customHandler");
+  if (!custom_handler) {
+    return std::unexpected(
+        with_field_suffix(std::move(custom_handler.error()), "QelEngineOptions.customHandler"));
+  }
+  callbacks.custom_handler = *custom_handler;
+  return callbacks;
+}
+
+std::expected<std::shared_ptr<CallbackHandle>, ErrorValue> optional_handle(
+    napi_env env, const std::optional<napi_value>& function,
+    napi_threadsafe_function_call_js call_step) {
+  if (!function) return nullptr;
+  return CallbackHandle::create(env, *function, call_step);
+}
+
+napi_value construct(napi_env env, napi_callback_info info) {
+  if (native_construction_active()) return nullptr;
+  return guard_callback(env, [&]() -> Callback {
+    QEL_TRY(require_new_target(env, info, EngineNative::class_name));
+    QEL_ASSIGN_OR_RETURN(CallbackArguments<1> arguments, callback_arguments<1>(env, info));
+    QEL_ASSIGN_OR_RETURN(EngineCallbacks callbacks, read_engine_options(env, arguments.values[0]));
+    auto native = std::make_unique<EngineNative>();
+    // A failure after the loader's handle was made drops it again, which releases its function.
+    QEL_ASSIGN_OR_RETURN(native->loader_handle,
+                         optional_handle(env, callbacks.loader, DecisionLoader::call_loader));
+    QEL_ASSIGN_OR_RETURN(native->custom_handler_handle,
+                         optional_handle(env, callbacks.custom_handler, CustomNode::call_handler));
+    native->engine = std::make_shared<const engine::DecisionEngine>(engine::new_decision_engine(
+        std::make_shared<DecisionLoader>(native->loader_handle),
+        std::make_shared<CustomNode>(native->custom_handler_handle)));
+    native->external_memory.report(env, sizeof(EngineNative) + sizeof(engine::DecisionEngine));
+    QEL_TRY(wrap_native(env, arguments.self, std::move(native)));
+    return arguments.self;
+  });
+}
+
+napi_value undefined_value(napi_env env) {
+  napi_value nothing = nullptr;
+  napi_get_undefined(env, &nothing);
+  return nothing;
+}
+
+// The calls already queued are dropped unrun: their loads fail with "channel closed", later
+// ones with an empty source. Decisions and evaluations that need neither callback keep working.
+napi_value dispose(napi_env env, napi_callback_info info) {
+  return guard_callback(env, [&]() -> Callback {
+    QEL_ASSIGN_OR_RETURN(CallbackArguments<0> arguments, callback_arguments<0>(env, info));
+    QEL_ASSIGN_OR_RETURN(EngineNative * native, unwrap_native<EngineNative>(env, arguments.self));
+    for (const auto& handle : {native->loader_handle, native->custom_handler_handle}) {
+      if (handle) handle->abort();
+    }
+    return undefined_value(env);
+  });
+}
+
+template <ResultForm Form>
+napi_value evaluate(napi_env env, napi_callback_info info) {
+  return guard_callback(env, [&]() -> Callback {
+    QEL_ASSIGN_OR_RETURN(CallbackArguments<3> arguments, callback_arguments<3>(env, info));
+    QEL_ASSIGN_OR_RETURN(EngineNative * native, unwrap_native<EngineNative>(env, arguments.self));
+    QEL_ASSIGN_OR_RETURN(std::string key, read_string_argument(env, arguments.values[0]));
+    QEL_ASSIGN_OR_RETURN(types::JsonGraph context,
+                         read_context_argument(env, arguments.values[1], ContextArgument::Required));
+    QEL_ASSIGN_OR_RETURN(std::optional<QelEvaluateOptions> options,
+                         read_evaluate_options(env, arguments.values[2]));
+    return launch_engine_evaluation(env, native->engine, std::move(key), std::move(context),
+                                    options, Form);
+  });
+}
+
+template <ResultForm Form>
+napi_value get_decision(napi_env env, napi_callback_info info) {
+  return guard_callback(env, [&]() -> Callback {
+    QEL_ASSIGN_OR_RETURN(CallbackArguments<1> arguments, callback_arguments<1>(env, info));
+    QEL_ASSIGN_OR_RETURN(EngineNative * native, unwrap_native<EngineNative>(env, arguments.self));
+    QEL_ASSIGN_OR_RETURN(std::string key, read_string_argument(env, arguments.values[0]));
+    return launch_get_decision(env, native->engine, std::move(key), Form);
+  });
+}
+
+}  // namespace
+
+void record_engine_type(ModuleRecords& records) {
+  records.record_class(EngineNative::class_name, {});
+}
+
+void record_engine_members(ModuleRecords& records) {
+  records.record_class(EngineNative::class_name,
+                       {constructor_property(construct),
+                        method_property("createDecision", create_decision_method),
+                        method_property("dispose", dispose),
+                        method_property("evaluate", evaluate<ResultForm::Plain>),
+                        method_property("getDecision", get_decision<ResultForm::Plain>),
+                        method_property("safeEvaluate", evaluate<ResultForm::Safe>),
+                        method_property("safeGetDecision", get_decision<ResultForm::Safe>)});
+}
+
+}  // namespace qel::bindings

@@ -1,0 +1,162 @@
+#include "bindings/nodejs/src/engine/evaluation_jobs.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <utility>
+#include <vector>
+
+#include "bindings/nodejs/src/binding/fixed_errors.h"
+#include "bindings/nodejs/src/binding/json_to_js.h"
+#include "bindings/nodejs/src/binding/module_instance.h"
+#include "bindings/nodejs/src/binding/promise_settler.h"
+#include "bindings/nodejs/src/decision/decision_class.h"
+#include "core/async/worker_pool.h"
+#include "core/types/json/json_writer.h"
+#include "core/types/support/expected.h"
+#include "core/types/variable/json_conversion.h"
+
+namespace qel::bindings {
+namespace {
+
+using Settled = std::expected<napi_value, ErrorValue>;
+
+// {success, data} or {success, error}, the keys in that order.
+Settled safe_result(napi_env env, bool success, napi_value payload) {
+  napi_value object = nullptr;
+  napi_value flag = nullptr;
+  QEL_TRY(check(napi_create_object(env, &object), "Failed to create the safe result"));
+  QEL_TRY(check(napi_get_boolean(env, success, &flag), "Failed to create the safe result"));
+  QEL_TRY(check(napi_set_named_property(env, object, "success", flag),
+                "Failed to create the safe result"));
+  QEL_TRY(check(napi_set_named_property(env, object, success ? "data" : "error", payload),
+                "Failed to create the safe result"));
+  return object;
+}
+
+// The settle step of a value made on the JavaScript thread by `make`, in the method's form. A
+// failure of `make` itself rejects in both forms.
+template <class Make>
+SettleStep value_step(ResultForm form, Make make) {
+  return [form, make = std::move(make)](napi_env env) mutable -> Settled {
+    QEL_ASSIGN_OR_RETURN(napi_value value, make(env));
+    if (form == ResultForm::Plain) return value;
+    return safe_result(env, true, value);
+  };
+}
+
+SettleStep error_step(ResultForm form, ErrorValue error) {
+  return [form, error = std::move(error)](napi_env env) mutable -> Settled {
+    if (form == ResultForm::Plain) return std::unexpected(std::move(error));
+    napi_value js_error = error_to_js(env, std::move(error));
+    if (js_error == nullptr) return std::unexpected(own_error("Failed to create the error"));
+    return safe_result(env, false, js_error);
+  };
+}
+
+// An evaluation's failure JSON reaches JavaScript as its compact text, with no cause chain.
+SettleStep evaluation_step(ResultForm form, engine::EvaluationJson outcome) {
+  if (!outcome) {
+    std::string text;
+    types::write_json_text(outcome.error(), text);
+    return error_step(form, own_error(text));
+  }
+  return value_step(form, [response = std::move(*outcome)](napi_env env) {
+    return json_to_js(env, response);
+  });
+}
+
+// The context becomes a Variable on the worker; a number the exact decimal type cannot hold
+// ends the job without asking anyone, as "Hook timed out".
+asio::awaitable<void> decision_job(std::shared_ptr<const engine::Decision> decision,
+                                   types::JsonGraph context, engine::EvaluationOptions options,
+                                   ResultForm form, PromiseSettler settler) {
+  auto variable = types::variable_from_json_graph(context);
+  if (!variable) {
+    settler.settle(error_step(form, fixed_error(hook_timed_out_text)));
+    co_return;
+  }
+  engine::EvaluationJson outcome =
+      co_await engine::evaluate_decision(*decision, std::move(*variable), options);
+  settler.settle(evaluation_step(form, std::move(outcome)));
+}
+
+asio::awaitable<void> engine_job(std::shared_ptr<const engine::DecisionEngine> engine,
+                                 std::string key, types::JsonGraph context,
+                                 engine::EvaluationOptions options, ResultForm form,
+                                 PromiseSettler settler) {
+  auto variable = types::variable_from_json_graph(context);
+  if (!variable) {
+    settler.settle(error_step(form, fixed_error(hook_timed_out_text)));
+    co_return;
+  }
+  engine::EvaluationJson outcome =
+      co_await engine::evaluate_by_key(*engine, std::move(key), std::move(*variable), options);
+  settler.settle(evaluation_step(form, std::move(outcome)));
+}
+
+// "Failed to find decision with key = k", caused by the loader error and its own causes.
+ErrorValue lookup_error(std::string_view key, const engine::LoaderError& error) {
+  std::vector<std::string> causes{error.display()};
+  for (const engine::BoxedError* cause = error.cause(); cause != nullptr; cause = cause->cause()) {
+    causes.push_back(cause->display());
+  }
+  return own_error("Failed to find decision with key = " + std::string(key), causes);
+}
+
+asio::awaitable<void> get_decision_job(std::shared_ptr<const engine::DecisionEngine> engine,
+                                       std::string key, ResultForm form, PromiseSettler settler) {
+  engine::LoadResult loaded = co_await engine->loader()->load(key);
+  if (!loaded) {
+    settler.settle(error_step(form, lookup_error(key, loaded.error())));
+    co_return;
+  }
+  auto decision = std::make_shared<const engine::Decision>(
+      engine::create_decision(*engine, std::move(*loaded)));
+  settler.settle(value_step(form, [decision = std::move(decision)](napi_env env) {
+    return new_decision_object(env, decision, DecisionMemory::OwnDocument);
+  }));
+}
+
+}  // namespace
+
+std::expected<napi_value, ErrorValue> launch_engine_evaluation(
+    napi_env env, std::shared_ptr<const engine::DecisionEngine> engine, std::string key,
+    types::JsonGraph context, std::optional<QelEvaluateOptions> options, ResultForm form) {
+  QEL_ASSIGN_OR_RETURN(PromiseSettler::Made made, PromiseSettler::create(env));
+  async::pinned_worker_pool().spawn(
+      [engine = std::move(engine), key = std::move(key), context = std::move(context),
+       options = complete_options(options), form, settler = std::move(made.settler)]() mutable {
+        return engine_job(std::move(engine), std::move(key), std::move(context), options, form,
+                          std::move(settler));
+      });
+  return made.promise;
+}
+
+std::expected<napi_value, ErrorValue> launch_decision_evaluation(
+    napi_env env, std::shared_ptr<const engine::Decision> decision, types::JsonGraph context,
+    std::optional<QelEvaluateOptions> options, ResultForm form) {
+  QEL_ASSIGN_OR_RETURN(PromiseSettler::Made made, PromiseSettler::create(env));
+  async::pinned_worker_pool().spawn(
+      [decision = std::move(decision), context = std::move(context),
+       options = complete_options(options), form, settler = std::move(made.settler)]() mutable {
+        return decision_job(std::move(decision), std::move(context), options, form,
+                            std::move(settler));
+      });
+  return made.promise;
+}
+
+std::expected<napi_value, ErrorValue> launch_get_decision(
+    napi_env env, std::shared_ptr<const engine::DecisionEngine> engine, std::string key,
+    ResultForm form) {
+  ModuleInstance* instance = module_instance(env);
+  Runtime* runtime = instance != nullptr ? instance->runtime() : nullptr;
+  if (runtime == nullptr) return std::unexpected(own_error("The module's runtime is not running"));
+  QEL_ASSIGN_OR_RETURN(PromiseSettler::Made made, PromiseSettler::create(env));
+  asio::co_spawn(runtime->executor(),
+                 get_decision_job(std::move(engine), std::move(key), form,
+                                  std::move(made.settler)),
+                 asio::detached);
+  return made.promise;
+}
+
+}  // namespace qel::bindings

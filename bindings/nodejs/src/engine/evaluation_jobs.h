@@ -1,0 +1,43 @@
+#pragma once
+
+// The asynchronous methods of QelEngine and QelDecision once their arguments are read: each
+// returns its promise at once and runs its work off the JavaScript thread. Evaluations run on
+// the pinned worker pool, the whole of one evaluation on one worker; lookups by key run on the
+// binding layer's runtime. The outcome comes back to the JavaScript thread, where it resolves
+// the promise (the response, a QelDecision) or rejects it; the safe forms resolve instead with
+// {success: true, data} or {success: false, error}.
+
+#include <node_api.h>
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bindings/nodejs/src/binding/error_value.h"
+#include "bindings/nodejs/src/types/evaluate_options.h"
+#include "core/engine/decision/decision.h"
+#include "core/types/json/json_graph.h"
+
+namespace qel::bindings {
+
+enum class ResultForm : std::uint8_t { Plain, Safe };
+
+// Loads the key through the engine's loader, then evaluates. A failed load rejects with the
+// loader error's display text as a JSON string literal.
+std::expected<napi_value, ErrorValue> launch_engine_evaluation(
+    napi_env env, std::shared_ptr<const engine::DecisionEngine> engine, std::string key,
+    types::JsonGraph context, std::optional<QelEvaluateOptions> options, ResultForm form);
+
+std::expected<napi_value, ErrorValue> launch_decision_evaluation(
+    napi_env env, std::shared_ptr<const engine::Decision> decision, types::JsonGraph context,
+    std::optional<QelEvaluateOptions> options, ResultForm form);
+
+// Resolves with a new QelDecision; a failed load rejects with "Failed to find decision with key
+// = k" and the loader error as its cause.
+std::expected<napi_value, ErrorValue> launch_get_decision(
+    napi_env env, std::shared_ptr<const engine::DecisionEngine> engine, std::string key,
+    ResultForm form);
+
+}  // namespace qel::bindings

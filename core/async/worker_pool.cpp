@@ -1,0 +1,70 @@
+#include "core/async/worker_pool.h"
+
+#include <sched.h>
+
+#include <algorithm>
+
+namespace qel::async {
+
+PinnedWorker::PinnedWorker()
+    : keep_running_(asio::make_work_guard(context_)), thread_([this] { context_.run(); }) {}
+
+PinnedWorker::~PinnedWorker() {
+  keep_running_.reset();
+  context_.stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+WorkerPool::WorkerPool(std::size_t workers) {
+  workers_.reserve(std::max<std::size_t>(workers, 1));
+  for (std::size_t index = 0; index < std::max<std::size_t>(workers, 1); ++index) {
+    workers_.push_back(std::make_unique<PinnedWorker>());
+  }
+}
+
+WorkerPool::Choice WorkerPool::choose_worker() {
+  for (;;) {
+    std::size_t best = 0;
+    std::uint64_t best_count = workers_[0]->outstanding_.load(std::memory_order_acquire);
+    for (std::size_t index = 1; index < workers_.size(); ++index) {
+      const std::uint64_t count = workers_[index]->outstanding_.load(std::memory_order_acquire);
+      if (count < best_count) {
+        best = index;
+        best_count = count;
+      }
+    }
+    // A count that moved since it was read means the choice may be stale: look again.
+    if (workers_[best]->outstanding_.compare_exchange_strong(best_count, best_count + 1,
+                                                             std::memory_order_acq_rel)) {
+      return Choice{best, JobCount(workers_[best]->outstanding_)};
+    }
+  }
+}
+
+std::size_t available_processors() noexcept {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
+  const int count = CPU_COUNT(&set);
+  return count > 0 ? static_cast<std::size_t>(count) : 1;
+}
+
+namespace {
+
+// Kept in static storage and never destroyed: when the process ends with jobs still running
+// (process.exit()), joining or freeing the workers from a static destructor would pull their
+// state from under them.
+union PoolStorage {
+  PoolStorage() : pool(available_processors()) {}
+  ~PoolStorage() {}
+  WorkerPool pool;
+};
+
+}  // namespace
+
+WorkerPool& pinned_worker_pool() {
+  static PoolStorage storage;
+  return storage.pool;
+}
+
+}  // namespace qel::async

@@ -1,0 +1,132 @@
+#include "core/async/worker_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/async/oneshot.h"
+
+namespace qel::async {
+namespace {
+
+// Waits (without a deadline that could fail a slow run) until the condition holds.
+template <class Condition>
+void wait_until(Condition condition) {
+  while (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+std::uint64_t total_outstanding(WorkerPool& pool) {
+  std::uint64_t total = 0;
+  for (std::size_t index = 0; index < pool.size(); ++index) total += pool.worker(index).outstanding();
+  return total;
+}
+
+// Each step takes or gives back a slot; the choice must be the least-loaded worker, the first
+// one on ties.
+TEST(WorkerPool, ChoosesTheLeastLoadedWorkerFirstOnTies) {
+  WorkerPool pool(3);
+  std::vector<WorkerPool::Choice> held;
+  for (std::size_t expected : {0u, 1u, 2u, 0u, 1u}) {
+    held.push_back(pool.choose_worker());
+    EXPECT_EQ(held.back().index, expected);
+  }
+  // Counts are now 2, 2, 1: worker 2 is the least loaded.
+  held.push_back(pool.choose_worker());
+  EXPECT_EQ(held.back().index, 2u);
+  // Giving back worker 1's two slots makes it the only one at 0.
+  std::erase_if(held, [](const WorkerPool::Choice& choice) { return choice.index == 1; });
+  EXPECT_EQ(pool.worker(1).outstanding(), 0u);
+  EXPECT_EQ(pool.choose_worker().index, 1u);
+  held.clear();
+  EXPECT_EQ(total_outstanding(pool), 0u);
+}
+
+TEST(WorkerPool, AlwaysHasAWorker) {
+  EXPECT_EQ(WorkerPool(0).size(), 1u);
+  EXPECT_GE(available_processors(), 1u);
+  EXPECT_EQ(pinned_worker_pool().size(), available_processors());
+}
+
+// N jobs that wait for an answer from this thread land on N different workers, each worker's
+// thread; once answered, every count is back at 0.
+TEST(WorkerPool, LongJobsSpreadOverAllWorkersAndCountsReturnToZero) {
+  constexpr std::size_t workers = 4;
+  WorkerPool pool(workers);
+  std::mutex mutex;
+  std::set<std::thread::id> threads;
+  std::vector<OneShotSender<int>> answers;
+  std::atomic<int> finished = 0;
+  for (std::size_t job = 0; job < workers; ++job) {
+    auto [sender, receiver] = make_oneshot<int>();
+    answers.push_back(std::move(sender));
+    pool.spawn([&, receiver = std::move(receiver)]() mutable -> asio::awaitable<void> {
+      {
+        const std::scoped_lock lock(mutex);
+        threads.insert(std::this_thread::get_id());
+      }
+      co_await receiver.receive();
+      ++finished;
+    });
+  }
+  wait_until([&] {
+    const std::scoped_lock lock(mutex);
+    return threads.size() == workers;
+  });
+  for (std::size_t index = 0; index < workers; ++index) {
+    EXPECT_EQ(pool.worker(index).outstanding(), 1u) << index;
+    EXPECT_TRUE(threads.contains(pool.worker(index).thread_id())) << index;
+  }
+  for (auto& answer : answers) answer.send(1);
+  wait_until([&] { return finished == static_cast<int>(workers); });
+  wait_until([&] { return total_outstanding(pool) == 0; });
+}
+
+// One worker: a job waiting for an answer does not hold the worker; the next job runs and
+// answers it.
+TEST(WorkerPool, AWaitingJobLetsItsWorkerRunOthers) {
+  WorkerPool pool(1);
+  auto [sender, receiver] = make_oneshot<std::string>();
+  std::optional<std::string> received;
+  std::atomic<bool> done = false;
+  pool.spawn([&, receiver = std::move(receiver)]() mutable -> asio::awaitable<void> {
+    auto answer = co_await receiver.receive();
+    if (answer) received = *answer;
+    done = true;
+  });
+  pool.spawn([sender = std::move(sender)]() mutable -> asio::awaitable<void> {
+    sender.send("from the second job");
+    co_return;
+  });
+  wait_until([&] { return done.load(); });
+  EXPECT_EQ(received, "from the second job");
+  wait_until([&] { return total_outstanding(pool) == 0; });
+}
+
+// Jobs that fail, and jobs dropped unfinished with their pool, give their counts back.
+TEST(WorkerPool, FailedAndDroppedJobsGiveTheirCountsBack) {
+  std::atomic<std::uint64_t> outstanding_seen = 1;
+  {
+    WorkerPool pool(2);
+    pool.spawn([]() -> asio::awaitable<void> {
+      throw std::runtime_error("job failed");
+      co_return;
+    });
+    wait_until([&] { return total_outstanding(pool) == 0; });
+    auto [sender, receiver] = make_oneshot<int>();
+    pool.spawn([receiver = std::move(receiver)]() mutable -> asio::awaitable<void> {
+      co_await receiver.receive();
+    });
+    wait_until([&] { return total_outstanding(pool) == 1; });
+    outstanding_seen = total_outstanding(pool);
+    // The pool goes first, with the job still waiting; the sender after it.
+  }
+  EXPECT_EQ(outstanding_seen, 1u);
+}
+
+}  // namespace
+}  // namespace qel::async
