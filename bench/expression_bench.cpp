@@ -15,46 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "core/expression/compiler/compiler.h"
 #include "core/expression/isolate/isolate.h"
 #include "core/expression/isolate/program.h"
 #include "core/expression/lexer/lexer.h"
 #include "core/expression/parser/parse.h"
 #include "core/types/variable/variable_json_reader.h"
-
-// The replacements below pair malloc with free themselves; GCC, seeing operator new inlined
-// into callers, takes the free in operator delete for a mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-
-std::atomic<std::uint64_t> allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  const auto align = static_cast<std::size_t>(alignment);
-  if (void* memory = std::aligned_alloc(align, (size + align - 1) / align * align)) return memory;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return ::operator new(size, alignment);
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete(void* memory, std::align_val_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::align_val_t) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -73,33 +40,27 @@ Variable context_of(std::string_view json) {
   return *qel::types::variable_from_json_document(json);
 }
 
-// Allocations per evaluation once warm, reported as a counter.
-void count_allocations(benchmark::State& state, std::uint64_t before) {
-  const std::uint64_t total = allocations.load(std::memory_order_relaxed) - before;
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(total) /
-                                                static_cast<double>(state.iterations()));
-}
 
 void BM_IsolateRunStandard(benchmark::State& state) {
   Isolate isolate;
   isolate.set_environment(context_of(standard_context));
   if (!isolate.run_standard(standard_source)) state.SkipWithError("evaluation failed");
-  const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+  const std::uint64_t before = qel::bench::allocation_count();
   for (auto _ : state) {
     benchmark::DoNotOptimize(isolate.run_standard(standard_source));
   }
-  count_allocations(state, before);
+  qel::bench::report_allocations(state, before);
 }
 
 void BM_IsolateRunUnary(benchmark::State& state) {
   Isolate isolate;
   isolate.set_environment(context_of(unary_context));
   if (!isolate.run_unary(unary_source)) state.SkipWithError("evaluation failed");
-  const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+  const std::uint64_t before = qel::bench::allocation_count();
   for (auto _ : state) {
     benchmark::DoNotOptimize(isolate.run_unary(unary_source));
   }
-  count_allocations(state, before);
+  qel::bench::report_allocations(state, before);
 }
 
 // A Program compiled once and run by the isolate: what a decision table's cell costs.
@@ -113,20 +74,20 @@ void run_kept_program(benchmark::State& state, std::string_view source,
   Isolate isolate;
   isolate.set_environment(context_of(context));
   if (!isolate.run(*program)) state.SkipWithError("evaluation failed");
-  const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+  const std::uint64_t before = qel::bench::allocation_count();
   for (auto _ : state) {
     benchmark::DoNotOptimize(isolate.run(*program));
   }
-  count_allocations(state, before);
+  qel::bench::report_allocations(state, before);
 }
 
 // Compiling alone, into a new Program each time.
 void BM_CompileStandard(benchmark::State& state) {
-  const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+  const std::uint64_t before = qel::bench::allocation_count();
   for (auto _ : state) {
     benchmark::DoNotOptimize(qel::expression::compile(standard_source, Standard));
   }
-  count_allocations(state, before);
+  qel::bench::report_allocations(state, before);
 }
 
 // The machine alone: bytecode compiled once, run again and again.
@@ -144,11 +105,11 @@ void run_machine_only(benchmark::State& state, std::string_view source,
   qel::expression::VM vm;
   const Variable environment = context_of(context);
   benchmark::DoNotOptimize(vm.run(bytecode, environment));
-  const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+  const std::uint64_t before = qel::bench::allocation_count();
   for (auto _ : state) {
     benchmark::DoNotOptimize(vm.run(bytecode, environment));
   }
-  count_allocations(state, before);
+  qel::bench::report_allocations(state, before);
 }
 
 // The standard expression by hand: three lookups, exact arithmetic, two comparisons.
@@ -156,7 +117,7 @@ void BM_NativeStandard(benchmark::State& state) {
   const Variable environment = context_of(standard_context);
   const auto ten = qel::types::Decimal::from_int64(10);
   const auto fifty = qel::types::Decimal::from_int64(50);
-  const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+  const std::uint64_t before = qel::bench::allocation_count();
   for (auto _ : state) {
     const auto members = (*environment.as_object())->read();
     const auto a = *members->find("a")->as_number();
@@ -165,7 +126,7 @@ void BM_NativeStandard(benchmark::State& state) {
     const bool named = large && members->find("name")->string_view() == "x";
     benchmark::DoNotOptimize(named);
   }
-  count_allocations(state, before);
+  qel::bench::report_allocations(state, before);
 }
 
 // The unary test by hand: 1 <= $ <= 10.
@@ -173,13 +134,13 @@ void BM_NativeUnary(benchmark::State& state) {
   const Variable environment = context_of(unary_context);
   const auto one = qel::types::Decimal::from_int64(1);
   const auto ten = qel::types::Decimal::from_int64(10);
-  const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+  const std::uint64_t before = qel::bench::allocation_count();
   for (auto _ : state) {
     const auto members = (*environment.as_object())->read();
     const auto value = *members->find("$")->as_number();
     benchmark::DoNotOptimize(one <= value && value <= ten);
   }
-  count_allocations(state, before);
+  qel::bench::report_allocations(state, before);
 }
 
 BENCHMARK(BM_IsolateRunStandard)->Name("standard/isolate_run_standard");

@@ -89,4 +89,27 @@ inline constexpr std::size_t js_stack_reserve = 64 * 1024;
 // Variables) is far above any decision's data and stops such a copy in well under a second.
 inline constexpr std::uint64_t max_js_conversion_values = std::uint64_t{1} << 23;
 
+// Passes one walk of a decision graph may start over: a switch that cuts branches restarts the
+// walk from the input node, and each switch is decided once, so a walk restarts at most once per
+// switch. Every pass revisits the graph, so a graph of many thousands of cutting switches would
+// take quadratic time; past this many restarts the evaluation fails instead of returning the
+// result of an unfinished pass. Real decisions hold a handful of switches.
+inline constexpr std::uint64_t max_walk_restarts = 1000;
+
+// JSON Schema compiling and validation recurse inside the validator library, out of reach of
+// stack growth, and what still runs on std::regex (patternProperties) recurses once per character
+// matched. Both run where at least this much stack is left, on a fresh segment otherwise.
+inline constexpr std::size_t schema_stack_headroom = 1536 * 1024;
+
+// Less stack than this left inside the validator (a schema whose references loop without
+// descending into the value, an absurdly deep value) ends the compile or the check with an
+// error instead of overflowing; what is left still holds a patternProperties match of a name
+// at the limit below.
+inline constexpr std::size_t schema_stack_reserve = 384 * 1024;
+
+// Longest property name matched against a patternProperties pattern. std::regex recurses once
+// or more per character and backtracks, so the name is bounded; an object holding a longer name
+// fails validation against a schema with patternProperties. Real property names are far shorter.
+inline constexpr std::size_t schema_pattern_property_name_limit = 256;
+
 }  // namespace qel::types::limits

@@ -101,7 +101,8 @@ std::expected<void, IsolateError> Isolate::set_reference_of(std::string_view ref
   }
   if (!environment_ || !environment_->is_object()) {
     environment_ = types::variable_empty_object();
-  } else if (reaches(value, environment_->as_object()->get())) {
+  } else if ((value.is_object() || value.is_array()) &&
+             reaches(value, environment_->as_object()->get())) {
     // A value that holds the environment's object ($root, [$root], ...) written into that object
     // would make it hold itself: a value without end, never freed. It goes into a copy of the
     // environment's top level instead, which the caller's object does not see.

@@ -173,6 +173,17 @@ class ObjectMap {
     return std::nullopt;
   }
 
+  // The same, taking a shared key: a new entry shares the key's text instead of copying it.
+  template <class MakeVacant>
+  V& entry(const SharedTextPtr& key, MakeVacant&& make_vacant) {
+    const std::uint64_t hash = hash_of(key->view());
+    if (const std::optional<std::size_t> at = locate(key->view(), hash)) {
+      return entries_[*at].value;
+    }
+    append(key, make_vacant(), hash);
+    return entries_.back().value;
+  }
+
   // The value stored under the key, after storing `make_vacant()` there if the key was absent.
   template <class MakeVacant>
   V& entry(std::string_view key, MakeVacant&& make_vacant) {

@@ -40,11 +40,8 @@ bool stack_is_low(std::uintptr_t frame) noexcept;
 void run_on_fresh_segment(void (*body)(void*), void* state);
 
 template <class Work>
-std::invoke_result_t<Work> run_grown(Work&& work) {
+std::invoke_result_t<Work> run_on_segment(Work&& work) {
   using Result = std::invoke_result_t<Work>;
-  if (!stack_is_low(current_frame_address())) {
-    return std::forward<Work>(work)();
-  }
   if constexpr (std::is_void_v<Result>) {
     auto body = [&work] { std::forward<Work>(work)(); };
     run_on_fresh_segment([](void* state) { (*static_cast<decltype(body)*>(state))(); }, &body);
@@ -61,6 +58,14 @@ std::invoke_result_t<Work> run_grown(Work&& work) {
   }
 }
 
+template <class Work>
+std::invoke_result_t<Work> run_grown(Work&& work) {
+  if (!stack_is_low(current_frame_address())) {
+    return std::forward<Work>(work)();
+  }
+  return run_on_segment(std::forward<Work>(work));
+}
+
 }  // namespace detail
 
 // Runs `work` and returns what it returns (void allowed): on the current stack when more than the
@@ -72,6 +77,18 @@ decltype(auto) with_stack_growth(Work&& work) {
     return std::forward<Work>(work)();
   }
   return detail::run_grown(std::forward<Work>(work));
+}
+
+// Runs `work` where at least `headroom` bytes of stack are left: on the current stack when they
+// are, else on a fresh segment. For code that recurses out of our sight (a library's own
+// recursion) and so cannot grow the stack level by level. `headroom` must stay well below the
+// segment size.
+template <class Work>
+decltype(auto) with_stack_headroom(std::size_t headroom, Work&& work) {
+  if (remaining_stack() >= headroom) {
+    return std::forward<Work>(work)();
+  }
+  return detail::run_on_segment(std::forward<Work>(work));
 }
 
 }  // namespace qel::types

@@ -143,6 +143,21 @@ TEST(StackGrowth, ShallowWorkStaysOnTheCurrentStack) {
   EXPECT_GT(inside, outside - 4096);
 }
 
+TEST(StackGrowth, HeadroomMovesToASegmentOnlyWhenTooLittleIsLeft) {
+  constexpr std::size_t headroom = 1024 * 1024;
+  const std::size_t outside = remaining_stack();
+  ASSERT_GT(outside, 2 * headroom);  // the test's own thread has the usual 8 MiB
+  EXPECT_GT(with_stack_headroom(headroom, [] { return remaining_stack(); }), outside - 4096);
+
+  std::size_t in_zone_headroom = 0;
+  auto measure = [&] {
+    in_zone_headroom = with_stack_headroom(headroom, [] { return remaining_stack(); });
+  };
+  in_red_zone(measure);
+  EXPECT_GE(in_zone_headroom, headroom);
+  EXPECT_LE(in_zone_headroom, limits::stack_segment_size);
+}
+
 TEST(StackGrowth, ResultsOfEveryKindComeBackFromASegment) {
   int target = 7;
   std::unique_ptr<int> moved_out;

@@ -14,7 +14,8 @@ bool merge_entries(VariableMap& members, const VariableMap& source) {
       changed = members.remove(key->view()).has_value() || changed;
       continue;
     }
-    Variable& slot = members.entry(key->view(), [] { return Variable(); });
+    // The key's text is shared with the source, not copied.
+    Variable& slot = members.entry(key, [] { return Variable(); });
     changed = variable_merge(slot, value, false, true) || changed;
   }
   return changed;
@@ -51,7 +52,13 @@ bool merge_objects(Variable& target, const ObjectPtr& target_object,
       return true;
     }
     auto source = source_object->read();
-    VariableMap copy = *target_object->read();
+    // Sized once for both; the members' names are shared.
+    VariableMap copy;
+    {
+      auto members = target_object->read();
+      copy.reserve(members->size() + source->size());
+      for (const auto& [key, value] : *members) copy.insert(key, value);
+    }
     if (!merge_entries(copy, *source)) {
       return false;
     }

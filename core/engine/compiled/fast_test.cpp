@@ -1,0 +1,81 @@
+#include "core/engine/compiled/fast_test.h"
+
+#include <algorithm>
+
+namespace qel::engine {
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+  const auto blank = [](char c) { return c == ' '; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// A plain decimal literal, as the lexer reads it (an optional minus the parser applies to it):
+// digits with at most one point between digits, short enough to be exact.
+std::optional<types::Decimal> plain_number(std::string_view text) {
+  text = trimmed(text);
+  std::string_view digits = text;
+  if (!digits.empty() && digits.front() == '-') digits = trimmed(digits.substr(1));
+  if (digits.empty() || digits.size() > 15) return std::nullopt;
+  const std::size_t point = digits.find('.');
+  const auto all_digits = [](std::string_view part) {
+    return !part.empty() &&
+           std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (point == std::string_view::npos ? !all_digits(digits)
+                                      : !all_digits(digits.substr(0, point)) ||
+                                            !all_digits(digits.substr(point + 1))) {
+    return std::nullopt;
+  }
+  std::optional<types::Decimal> value = types::Decimal::from_plain_text(digits);
+  if (value && text.front() == '-') value = value->negated();
+  return value;
+}
+
+}  // namespace
+
+std::optional<FastTest> FastTest::recognise(std::string_view cell) {
+  cell = trimmed(cell);
+  if (cell.size() < 2) return std::nullopt;
+  FastTest fast;
+  const char first = cell.front();
+  if ((first == '\'' || first == '"') && cell.back() == first) {
+    const std::string_view inside = cell.substr(1, cell.size() - 2);
+    if (inside.find_first_of("\\'\"") != std::string_view::npos) return std::nullopt;
+    fast.kind_ = Kind::Text;
+    fast.text_ = std::string(inside);
+    return fast;
+  }
+  if (first == '[' && cell.back() == ']') {
+    const std::string_view inside = cell.substr(1, cell.size() - 2);
+    const std::size_t dots = inside.find("..");
+    if (dots == std::string_view::npos) return std::nullopt;
+    const auto low = plain_number(inside.substr(0, dots));
+    const auto high = plain_number(inside.substr(dots + 2));
+    if (!low || !high || *low > *high) return std::nullopt;
+    fast.kind_ = Kind::Range;
+    fast.low_ = bound(*low);
+    fast.high_ = bound(*high);
+    return fast;
+  }
+  if (first == '<' || first == '>') {
+    const bool or_equal = cell[1] == '=';
+    const auto limit = plain_number(cell.substr(or_equal ? 2 : 1));
+    if (!limit) return std::nullopt;
+    fast.kind_ = first == '<' ? (or_equal ? Kind::LessOrEqual : Kind::Less)
+                              : (or_equal ? Kind::MoreOrEqual : Kind::More);
+    fast.low_ = FastTest::bound(*limit);
+    return fast;
+  }
+  return std::nullopt;
+}
+
+std::optional<bool> FastTest::test_text(const types::Variable& value) const noexcept {
+  const types::SharedTextPtr* text = value.as_string();
+  if (text == nullptr) return std::nullopt;
+  return (*text)->view() == text_;
+}
+
+}  // namespace qel::engine

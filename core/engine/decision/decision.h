@@ -1,0 +1,63 @@
+#pragma once
+
+// Decision: one decision document made ready for evaluation, with the engine's loader and
+// adapter and a cache of compiled JSON-Schema validators of its own. It never changes once made
+// and may be shared between threads; its evaluations may run at once on different threads and
+// share only the document, the two handles, the validator cache and the compiled texts.
+
+#include <asio/awaitable.hpp>
+#include <expected>
+#include <memory>
+
+#include "core/engine/decision/evaluation_json.h"
+#include "core/engine/engine/decision_engine.h"
+#include "core/engine/engine/evaluation_options.h"
+#include "core/engine/graph/graph_validation_error.h"
+#include "core/types/decision/decision_content.h"
+#include "core/types/variable/variable.h"
+
+namespace qel::engine {
+
+class ValidatorCache;
+class CompiledDecision;
+
+class Decision {
+ public:
+  Decision(std::shared_ptr<const types::DecisionContent> content, std::shared_ptr<Loader> loader,
+           std::shared_ptr<CustomNodeAdapter> adapter,
+           std::shared_ptr<ValidatorCache> validator_cache);
+
+  const std::shared_ptr<const types::DecisionContent>& content() const noexcept {
+    return content_;
+  }
+  const std::shared_ptr<Loader>& loader() const noexcept { return loader_; }
+  const std::shared_ptr<CustomNodeAdapter>& adapter() const noexcept { return adapter_; }
+  const std::shared_ptr<ValidatorCache>& validator_cache() const noexcept {
+    return validator_cache_;
+  }
+  // The document's texts, each node's compiled when it first runs in any evaluation.
+  const std::shared_ptr<const CompiledDecision>& compiled() const noexcept { return compiled_; }
+
+ private:
+  std::shared_ptr<const types::DecisionContent> content_;
+  std::shared_ptr<Loader> loader_;
+  std::shared_ptr<CustomNodeAdapter> adapter_;
+  std::shared_ptr<ValidatorCache> validator_cache_;
+  std::shared_ptr<const CompiledDecision> compiled_;
+};
+
+// Never fails; the document is checked when its graph is built.
+Decision create_decision(const DecisionEngine& engine,
+                         std::shared_ptr<const types::DecisionContent> content);
+
+// Builds the graph, walks it on the context and shapes the outcome: the success JSON of the
+// response, or the failure JSON of the error, traces written in options.trace. A graph that
+// cannot be built fails with InvalidGraph before the depth limit is looked at.
+asio::awaitable<EvaluationJson> evaluate_decision(Decision decision, types::Variable context,
+                                                  EvaluationOptions options);
+
+// Builds and validates the graph, running no node: MissingNode, InvalidInputCount or
+// CyclicGraph.
+std::expected<void, GraphValidationError> validate_decision(const Decision& decision);
+
+}  // namespace qel::engine

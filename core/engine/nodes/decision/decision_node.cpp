@@ -1,0 +1,54 @@
+#include "core/engine/nodes/decision/decision_node.h"
+
+#include <variant>
+
+#include "core/engine/walk/evaluate_graph.h"
+#include "core/types/support/expected.h"
+
+namespace qel::engine {
+namespace {
+
+// The message a nested failure gives this node: the innermost node's own text, unchanged.
+std::string nested_message(const EvaluationError& error) {
+  if (const auto* failed = std::get_if<EvaluationError::NodeError>(&error.variant())) {
+    return failed->source.display();
+  }
+  return error.display();
+}
+
+}  // namespace
+
+asio::awaitable<NodeResult> decision_node_handle(DecisionNodeContext context) {
+  const DecisionNodeRunContent& run = *context.content;
+  LoadResult loaded = co_await context.extensions.loader->load(run.content->key.view());
+  if (!loaded) co_return std::unexpected(node_error_with_trace(context, std::move(loaded.error())));
+  NestedGraphCell& cell = *run.nested_graph;
+  if (!cell.graph) {
+    auto built = build_decision_graph(DecisionGraphConfig{
+        context.extensions, std::move(*loaded), static_cast<std::uint8_t>(context.iteration + 1),
+        context.config.max_depth, context.config.trace, nullptr});
+    if (!built) co_return std::unexpected(node_error_with_trace(context, std::move(built.error())));
+    cell.graph.emplace(std::move(*built));
+  }
+  // At iteration 255 one level deeper wraps to 0; the depth limit (at most 255) has refused
+  // that level already.
+  GraphEvaluation outcome = co_await evaluate_graph(*cell.graph, context.input);
+  if (outcome) {
+    if (context.trace_data) {
+      *context.trace_data = outcome->trace ? trace_map_to_variable(*outcome->trace) : types::Variable();
+    }
+    co_return node_success(context, std::move(outcome->result));
+  }
+  const EvaluationError& error = outcome.error();
+  if (const auto* failed = std::get_if<EvaluationError::NodeError>(&error.variant());
+      failed != nullptr && context.trace_data) {
+    *context.trace_data = failed->trace.value_or(types::Variable());
+  }
+  co_return std::unexpected(node_error(context, nested_message(error)));
+}
+
+void restore_nested_graph(const DecisionNodeContext& context) {
+  if (context.content->nested_graph->graph) context.content->nested_graph->graph->restore_working();
+}
+
+}  // namespace qel::engine

@@ -1,0 +1,210 @@
+#include "core/engine/nodes/decision_table/decision_table_node.h"
+
+#include <optional>
+#include <string>
+
+#include "core/engine/compiled/isolate_lease.h"
+#include "core/engine/nodes/unshared_insert.h"
+#include "core/types/support/shared_text.h"
+
+namespace qel::engine {
+namespace {
+
+using expression::Isolate;
+using types::Variable;
+
+bool holds_true(const std::expected<Variable, expression::IsolateError>& value) {
+  return value && value->as_bool() != nullptr && *value->as_bool();
+}
+
+// One run's isolate and its column values. The environment's "$" is the value of the last input
+// column with a field that was tested, as each test sets it; since only the machine reads it,
+// writing it is put off until the machine runs next (a cell with a fast form tests the value
+// itself), so a rule that fails on a fast cell costs no write.
+class TableRun {
+ public:
+  TableRun(const CompiledTable& table, Isolate& isolate)
+      : table_(table), isolate_(isolate), values_(table.field_count()) {}
+
+  Isolate& isolate() noexcept { return isolate_; }
+
+  // Before anything runs on the machine: "$" is what the tests so far made it.
+  void settle_dollar() {
+    if (pending_ == current_) return;
+    // The value is kept in the reference map: this only writes "$".
+    (void)table_.input_field(pending_column_)->set_reference(isolate_);
+    current_ = pending_;
+  }
+
+  // The column value of a column with a field, computed (and kept in the reference map) when
+  // first asked for; none when it fails to evaluate. Makes it the pending "$".
+  const Variable* column_value(std::size_t column) {
+    const std::size_t slot = table_.field_slot(column);
+    if (!values_[slot]) {
+      settle_dollar();
+      const CompiledExpression& field = *table_.input_field(column);
+      if (!field.set_reference(isolate_)) return nullptr;
+      values_[slot] = isolate_.get_reference((*table_.content().inputs)[column].field->view());
+      current_ = slot;
+    }
+    pending_ = slot;
+    pending_column_ = column;
+    return &*values_[slot];
+  }
+
+ private:
+  static constexpr std::size_t none = ~std::size_t{0};
+
+  const CompiledTable& table_;
+  Isolate& isolate_;
+  std::vector<std::optional<Variable>> values_;  // by field slot
+  std::size_t current_ = none;  // the slot whose value "$" holds
+  std::size_t pending_ = none;  // the slot whose value "$" should hold
+  std::size_t pending_column_ = 0;
+};
+
+// Whether every input column of the rule passes. Empty cells pass without evaluating anything,
+// not even the column's field.
+bool inputs_pass(const CompiledTable& table, std::size_t rule, TableRun& run) {
+  const auto cells = table.input_cells(rule);
+  for (std::size_t column = 0; column < cells.size(); ++column) {
+    const CompiledTable::Cell& cell = cells[column];
+    if (cell.text == nullptr) return false;
+    if (!cell.program) continue;
+    if (table.input_field(column) != nullptr) {
+      const Variable* value = run.column_value(column);
+      if (value == nullptr) return false;
+      if (cell.fast) {
+        if (const std::optional<bool> passed = cell.fast->test(*value)) {
+          if (!*passed) return false;
+          continue;
+        }
+      }
+      run.settle_dollar();
+      const auto test = cell.program->run_unary(run.isolate());
+      if (!test || !*test) return false;
+    } else {
+      run.settle_dollar();
+      if (!holds_true(cell.program->run(run.isolate()))) return false;
+    }
+  }
+  return true;
+}
+
+// The rule's output object, or none when one of its output cells is missing or fails.
+std::optional<Variable> rule_output(const CompiledTable& table, std::size_t rule, TableRun& run) {
+  const auto& outputs = *table.content().outputs;
+  const auto cells = table.output_cells(rule);
+  Variable output = types::variable_empty_object();
+  for (std::size_t column = 0; column < cells.size(); ++column) {
+    const CompiledTable::Cell& cell = cells[column];
+    if (cell.text == nullptr) return std::nullopt;
+    if (!cell.program) continue;
+    run.settle_dollar();
+    auto value = cell.program->run(run.isolate());
+    if (!value) return std::nullopt;
+    // A value the input holds is copied before a later column writes below it.
+    dot_insert_unshared(output, outputs[column].field.view(), std::move(*value));
+  }
+  return output;
+}
+
+DecisionTableRuleTrace rule_trace(const CompiledTable& table, std::size_t rule_index,
+                                  TableRun& run) {
+  run.settle_dollar();
+  Isolate& isolate = run.isolate();
+  const types::DecisionTableRule& rule = (*table.content().rules)[rule_index];
+  DecisionTableRuleTrace trace;
+  trace.index = rule_index;
+  const types::SharedString* id = rule.find("_id");
+  trace.rule.insert(types::shared_text("_id"), types::variable_from_str(id ? id->view() : ""));
+  if (const types::SharedString* description = rule.find("_description")) {
+    trace.rule.insert(types::shared_text("_description"),
+                      types::variable_from_str(description->view()));
+  }
+  const auto& inputs = *table.content().inputs;
+  const auto cells = table.input_cells(rule_index);
+  for (std::size_t column = 0; column < inputs.size(); ++column) {
+    const CompiledExpression* field = table.input_field(column);
+    if (field == nullptr) continue;
+    const std::string_view field_text = inputs[column].field->view();
+    // A column whose cells were all empty so far has no kept value: it is computed now, and not
+    // kept.
+    std::optional<Variable> value = isolate.get_reference(field_text);
+    if (!value) {
+      if (auto computed = field->run(isolate)) value = std::move(*computed);
+    }
+    if (value) trace.reference_map.insert(types::shared_text(field_text), std::move(*value));
+    std::string key(field_text);
+    key += '[';
+    key += inputs[column].id.view();
+    key += ']';
+    trace.rule.insert(types::shared_text(key),
+                      types::variable_from_str(cells[column].text->view()));
+  }
+  return trace;
+}
+
+struct RuleMatch {
+  Variable output;
+  std::optional<DecisionTableRuleTrace> trace;
+};
+
+std::optional<RuleMatch> evaluate_rule(const DecisionTableContext& context, std::size_t rule,
+                                       TableRun& run) {
+  const CompiledTable& table = *context.content;
+  if (!inputs_pass(table, rule, run)) return std::nullopt;
+  std::optional<Variable> output = rule_output(table, rule, run);
+  if (!output) return std::nullopt;
+  RuleMatch match{std::move(*output), std::nullopt};
+  if (context.config.trace) match.trace = rule_trace(table, rule, run);
+  return match;
+}
+
+NodeResponse handle_first_hit(DecisionTableContext& context, TableRun& run) {
+  const std::size_t rules = context.content->content().rules->size();
+  for (std::size_t rule = 0; rule < rules; ++rule) {
+    std::optional<RuleMatch> match = evaluate_rule(context, rule, run);
+    if (!match) continue;
+    std::optional<Variable> trace_data;
+    if (match->trace && context.trace_data) {
+      context.trace_data->traces = std::move(*match->trace);
+      trace_data = decision_table_trace_to_variable(*context.trace_data);
+    }
+    return NodeResponse{std::move(match->output), std::move(trace_data)};
+  }
+  return NodeResponse{Variable(), std::nullopt};
+}
+
+NodeResponse handle_collect(DecisionTableContext& context, TableRun& run) {
+  const std::size_t rules = context.content->content().rules->size();
+  types::VariableArray outputs;
+  std::vector<DecisionTableRuleTrace> traces;
+  for (std::size_t rule = 0; rule < rules; ++rule) {
+    std::optional<RuleMatch> match = evaluate_rule(context, rule, run);
+    if (!match) continue;
+    outputs.push_back(std::move(match->output));
+    if (match->trace) traces.push_back(std::move(*match->trace));
+  }
+  std::optional<Variable> trace_data;
+  if (context.trace_data) {
+    context.trace_data->traces = std::move(traces);
+    trace_data = decision_table_trace_to_variable(*context.trace_data);
+  }
+  return NodeResponse{types::variable_from_array(std::move(outputs)), std::move(trace_data)};
+}
+
+}  // namespace
+
+NodeResult decision_table_handle(DecisionTableContext context) {
+  IsolateLease isolate;
+  // The top level is the run's own: "$" is written into it, never into the input.
+  isolate->set_environment(types::variable_depth_clone(context.input, 1));
+  TableRun run(*context.content, *isolate);
+  if (context.content->content().hit_policy == types::DecisionTableHitPolicy::Collect) {
+    return handle_collect(context, run);
+  }
+  return handle_first_hit(context, run);
+}
+
+}  // namespace qel::engine

@@ -1,0 +1,64 @@
+#pragma once
+
+// The constraints behind the keywords we check ourselves (see keyword_takeover.h), and the
+// builders valijson's parser makes them with.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <valijson/constraint_builder.hpp>
+#include <valijson/constraints/concrete_constraints.hpp>
+#include <valijson/validation_results.hpp>
+
+#include "core/engine/schema/format_check.h"
+
+namespace re2 {
+class RE2;
+}
+
+namespace qel::engine::schema {
+
+// "pattern": the string must contain a match of the regular expression (it is not anchored).
+class RegexPatternConstraint final : public valijson::constraints::PolyConstraint {
+ public:
+  explicit RegexPatternConstraint(std::shared_ptr<const re2::RE2> regex) noexcept
+      : regex_(std::move(regex)) {}
+
+  bool validate(const valijson::adapters::Adapter& target, const std::vector<std::string>& context,
+                valijson::ValidationResults* results) const override;
+
+ private:
+  valijson::constraints::Constraint* cloneInto(void* place) const override;
+  std::size_t sizeOf() const override { return sizeof(RegexPatternConstraint); }
+
+  std::shared_ptr<const re2::RE2> regex_;  // shared by the copies valijson makes
+};
+
+class FormatConstraint final : public valijson::constraints::PolyConstraint {
+ public:
+  explicit FormatConstraint(AssertedFormat format) noexcept : format_(format) {}
+
+  bool validate(const valijson::adapters::Adapter& target, const std::vector<std::string>& context,
+                valijson::ValidationResults* results) const override;
+
+ private:
+  valijson::constraints::Constraint* cloneInto(void* place) const override;
+  std::size_t sizeOf() const override { return sizeof(FormatConstraint); }
+
+  AssertedFormat format_;
+};
+
+// Each throws std::runtime_error for a value it cannot build from; the parser turns that into
+// the compile error.
+class RegexPatternBuilder final : public valijson::ConstraintBuilder {
+ public:
+  valijson::constraints::Constraint* make(const valijson::adapters::Adapter& value) const override;
+};
+
+class FormatBuilder final : public valijson::ConstraintBuilder {
+ public:
+  valijson::constraints::Constraint* make(const valijson::adapters::Adapter& value) const override;
+};
+
+}  // namespace qel::engine::schema

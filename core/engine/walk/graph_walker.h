@@ -1,0 +1,105 @@
+#pragma once
+
+// GraphWalker: the mechanics of one walk over a decision graph: which node runs next, what each
+// node receives, and what the walk yields.
+//
+// The order is that of a last-in, first-out stack seeded with the input node. A popped node whose
+// predecessors have not all been visited goes back under them, so they run first (the source of
+// the first incoming edge in document order on top); a node that runs pushes its successors (the
+// target of its first outgoing edge in document order on top). Each node runs at most once per
+// evaluation, also across restarts.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/engine/graph/decision_graph.h"
+#include "core/engine/trace/node_trace.h"
+#include "core/types/decision/shared.h"
+#include "core/types/variable/variable.h"
+
+namespace qel::engine {
+
+struct NodeData {
+  types::Variable output;
+  types::SharedString name;
+};
+
+// The input a node runs with, and the same without "$nodes" (what its trace entry records and a
+// decided switch passes on).
+struct NodeInput {
+  types::Variable input;
+  types::Variable plain;
+};
+
+// A walk that would start over once more than the limit allows (see limits.h); the switch
+// whose decision asked for the restart fails.
+struct RestartLimitExceeded {
+  NodeIndex switch_node;
+  // "Walk restart limit exceeded".
+  std::string display() const;
+};
+
+class GraphWalker {
+ public:
+  // new_graph_walker: reads nodes_in_context from EngineConfig once, for the whole walk.
+  explicit GraphWalker(const DecisionGraph& graph);
+
+  // One step: the index of the next node to run, or none when the walk is over (the stack is
+  // empty, or a popped index refers to no node). A switch met for the first time is decided
+  // within the step, which may prune the graph, record the switch's trace entry and restart.
+  std::expected<std::optional<NodeIndex>, RestartLimitExceeded> next_node(
+      DecisionGraph& graph, std::optional<TraceMap>& trace);
+
+  // Pushes the targets of the node's outgoing edges, in outgoing-list order.
+  void push_successors(const DecisionGraph& graph, NodeIndex index);
+
+  // The merged outputs of the node's predecessors: later merges win, taken in incoming-list
+  // order, so the first edge in document order prevails. With nodes_in_context and an object,
+  // the input also carries "$nodes": each stored output under its node's name.
+  NodeInput node_input(const DecisionGraph& graph, NodeIndex index) const;
+
+  bool has_node_data(NodeIndex index) const noexcept {
+    return index < node_data_.size() && node_data_[index].has_value();
+  }
+  const NodeData* node_data(NodeIndex index) const noexcept {
+    return has_node_data(index) ? &*node_data_[index] : nullptr;
+  }
+  void set_node_data(NodeIndex index, NodeData data);
+
+  // The merged outputs of the visited nodes without outgoing edges, in index order. Objects it
+  // merges into are copied first, so no stored output (nor its trace entry) changes.
+  types::Variable graph_result(const DecisionGraph& graph) const;
+
+  // Starts a new pass after a switch pruned the working graph: clears the visited set and the
+  // stack and seeds it with the input nodes still present. Stored outputs, decided switches and
+  // the trace stay. Each switch is decided once, so a walk restarts at most once per switch.
+  std::expected<void, RestartLimitExceeded> restart(const DecisionGraph& graph,
+                                                    NodeIndex switch_node);
+
+  bool is_visited(NodeIndex index) const noexcept {
+    return index < visited_.size() && visited_[index];
+  }
+  bool is_decided_switch(NodeIndex index) const noexcept;
+  void mark_switch_decided(NodeIndex index);
+  std::uint64_t restarts() const noexcept { return restarts_; }
+  bool nodes_in_context() const noexcept { return nodes_in_context_; }
+
+ private:
+  void seed_with_input_nodes(const GraphSets& working);
+
+  std::vector<NodeIndex> stack_;
+  std::vector<bool> decided_switches_;  // one bit per node slot
+  std::vector<std::optional<NodeData>> node_data_;  // by node index
+  std::vector<bool> visited_;                       // one bit per node slot
+  std::uint64_t restarts_ = 0;
+  bool nodes_in_context_;
+  // "$nodes", kept in step with node_data_: every stored output under its node's name. Node
+  // inputs share it; it is copied before a change only while one of them still holds it, so a
+  // chain of n nodes costs n insertions, not n² copies.
+  types::Variable nodes_;
+};
+
+}  // namespace qel::engine

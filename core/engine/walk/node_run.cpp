@@ -1,0 +1,84 @@
+#include "core/engine/walk/node_run.h"
+
+#include <variant>
+
+#include "core/engine/trace/duration_text.h"
+
+namespace qel::engine {
+namespace {
+
+using types::Variable;
+
+std::chrono::nanoseconds elapsed_since(WalkClock::time_point start) {
+  const auto elapsed = WalkClock::now() - start;
+  return elapsed.count() < 0 ? std::chrono::nanoseconds(0)
+                             : std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed);
+}
+
+}  // namespace
+
+void strip_nodes_member(Variable& output) {
+  const types::ObjectPtr* object = output.as_object();
+  if (object == nullptr || !(*object)->read()->contains("$nodes")) return;
+  if (!object->is_unique()) output = types::variable_depth_clone(output, 1);
+  (*output.as_object())->write()->remove("$nodes");
+}
+
+GraphWalk::GraphWalk(DecisionGraph& graph, Variable input)
+    : graph_(graph), evaluation_input_(std::move(input)), walker_(graph) {
+  if (graph.config.trace) trace_.emplace();
+}
+
+std::expected<std::optional<NodeIndex>, EvaluationError> GraphWalk::next_node() {
+  auto next = walker_.next_node(graph_, trace_);
+  if (!next) {
+    return std::unexpected(node_failure(graph_.initial.node(next.error().switch_node)->id,
+                                        BoxedError(next.error())));
+  }
+  return *next;
+}
+
+EvaluationError GraphWalk::node_failure(types::SharedString node_id, BoxedError source) {
+  std::optional<Variable> trace;
+  if (trace_) trace = trace_->to_variable();
+  return EvaluationError::NodeError{std::move(node_id), std::move(source), std::move(trace)};
+}
+
+std::optional<GraphWalk::StartedNode> GraphWalk::start_node(NodeIndex index) {
+  walker_.push_successors(graph_, index);
+  if (walker_.has_node_data(index)) return std::nullopt;
+  const WalkClock::time_point start = WalkClock::now();
+  const std::shared_ptr<const types::DecisionNode>& node = graph_.working.node_record(index);
+  // An input node passes the evaluation's input on; what the walk would assemble for it is
+  // dropped unseen, so it is not assembled.
+  NodeInput input = std::holds_alternative<types::InputNodeContent>(node->kind)
+                        ? NodeInput{}
+                        : walker_.node_input(graph_, index);
+  NodeContext context = new_node_context(graph_.config, *node, std::move(input.input));
+  NodeRun run = dispatch_node(node, std::move(context), evaluation_input_, input.plain,
+                              graph_.config.compiled, index);
+  return StartedNode{node, std::move(run), std::move(input.plain), start};
+}
+
+std::expected<void, EvaluationError> GraphWalk::finish_node(NodeIndex index, StartedNode started,
+                                                            NodeResult result) {
+  const std::chrono::nanoseconds elapsed = elapsed_since(started.start);
+  const types::DecisionNode& node = *started.node;
+  // Before the trace entry is made, which shares the output.
+  if (result) strip_nodes_member(result->output);
+  record_node_trace(trace_, node, std::move(started.plain_input), result, elapsed);
+  if (!result) {
+    return std::unexpected(
+        node_failure(std::move(result.error().node_id), std::move(result.error().source)));
+  }
+  walker_.set_node_data(index, NodeData{std::move(result->output), node.name});
+  return {};
+}
+
+DecisionGraphResponse GraphWalk::response(WalkClock::time_point walk_start) {
+  Variable result = walker_.graph_result(graph_);
+  return DecisionGraphResponse{duration_text(elapsed_since(walk_start)), std::move(result),
+                               std::move(trace_)};
+}
+
+}  // namespace qel::engine

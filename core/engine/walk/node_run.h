@@ -1,0 +1,55 @@
+#pragma once
+
+// One evaluation's walk state and the two halves of running a node, around the moment where
+// the walk may have to await the node's handler.
+
+#include <chrono>
+#include <optional>
+
+#include "core/engine/graph/decision_graph.h"
+#include "core/engine/nodes/dispatch_node.h"
+#include "core/engine/response/evaluation_error.h"
+#include "core/engine/trace/node_trace.h"
+#include "core/engine/walk/graph_walker.h"
+
+namespace qel::engine {
+
+using WalkClock = std::chrono::steady_clock;
+
+class GraphWalk {
+ public:
+  GraphWalk(DecisionGraph& graph, types::Variable input);
+
+  // A restart past the limit fails the switch that asked for it.
+  std::expected<std::optional<NodeIndex>, EvaluationError> next_node();
+
+  struct StartedNode {
+    std::shared_ptr<const types::DecisionNode> node;
+    NodeRun run;
+    types::Variable plain_input;
+    WalkClock::time_point start;
+  };
+  // Pushes the node's successors and dispatches it; none when it already ran in an earlier pass.
+  std::optional<StartedNode> start_node(NodeIndex index);
+
+  // Records the node's trace entry and stores its output without a top-level "$nodes"; a failed
+  // node ends the walk with its error (and the whole trace so far, when tracing).
+  std::expected<void, EvaluationError> finish_node(NodeIndex index, StartedNode started,
+                                                   NodeResult result);
+
+  DecisionGraphResponse response(WalkClock::time_point walk_start);
+
+ private:
+  EvaluationError node_failure(types::SharedString node_id, BoxedError source);
+
+  DecisionGraph& graph_;
+  types::Variable evaluation_input_;
+  GraphWalker walker_;
+  std::optional<TraceMap> trace_;
+};
+
+// Removes a top-level "$nodes" member, copying the object first when anyone else holds it, so
+// that what a node hands on never changes a value another node stored.
+void strip_nodes_member(types::Variable& output);
+
+}  // namespace qel::engine
