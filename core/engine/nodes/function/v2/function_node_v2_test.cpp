@@ -217,6 +217,83 @@ TEST_F(FunctionNodeV2Test, OmitNodesRemovesTheEarlierOutputs) {
   }
 }
 
+std::string one_function_document(std::string_view source) {
+  return document_json(
+      {input_node(), node_json("f", "functionNode", function_content(source)), output_node()},
+      {"in>f", "f>out"});
+}
+
+class NestedEvaluationTest : public FunctionNodeV2Test {
+ protected:
+  test::Outcome run_nested(std::string_view source, std::string_view input = "{}") {
+    return test::evaluate_with(DecisionEngine(loader_, std::make_shared<NoopCustomNode>()),
+                               one_function_document(source), input);
+  }
+
+  std::shared_ptr<test::MemoryLoader> loader_ = std::make_shared<test::MemoryLoader>();
+};
+
+TEST_F(NestedEvaluationTest, EvaluatesAnotherDecisionThroughTheLoader) {
+  loader_->add("double", one_function_document(
+                             "export const handler = (i) => ({ twice: i.n * 2, depth: config.iteration });"));
+  const test::Outcome outcome = run_nested(
+      "import { evaluate } from 'qel'; export const handler = async () => { const r = await "
+      "evaluate('double', { n: 21 }); const t = await __evaluate('double', { n: 1 }, { trace: "
+      "true }); return { r: r.result, traced: 'trace' in t, untraced: 'trace' in r, performance: "
+      "typeof r.performance }; };");
+  ASSERT_TRUE(outcome.ok) << outcome.at("source");
+  EXPECT_EQ(outcome.result(),
+            R"({"performance":"string","r":{"depth":1,"twice":42},"traced":true,"untraced":false})");
+}
+
+struct RejectionCase {
+  const char* name;
+  const char* call;
+  const char* text;
+};
+
+TEST_F(NestedEvaluationTest, Rejections) {
+  loader_->add("broken", R"({"nodes":[],"edges":[{"id":"e","sourceId":"a","targetId":"b"}]})");
+  loader_->add("failing", one_function_document("export const handler = () => { throw new Error('inner'); };"));
+  loader_->add("self", one_function_document(
+                           "export const handler = () => __evaluate('self', {});"));
+  const RejectionCase cases[] = {
+      {"NotFound", "__evaluate('missing', {})", "Loader did not find item with key missing"},
+      {"GraphError", "__evaluate('broken', {})", "Missing node"},
+      {"NodeError", "__evaluate('failing', {})", "Error: inner"},
+      // Iterations 1 to 4 run; the fifth is refused, and each level's node error wraps it.
+      {"DepthLimit", "__evaluate('self', {})",
+       "Error: Error: Error: Error: Depth limit exceeded\\n\\n\\n\\n\""},
+      {"ConfigOverflow", "(globalThis.config = { iteration: 300, maxDepth: 5 }, __evaluate('self', {}))",
+       "Error converting from js 'i32' into type 'u8': Overflow"},
+      {"ConfigCannotResetDepth",
+       "(globalThis.config = { iteration: 0, maxDepth: 200 }, __evaluate('self', {}))",
+       "Error: Error: Error: Error: Depth limit exceeded\\n\\n\\n\\n\""},
+      {"Iteration255", "(globalThis.config = { iteration: 255, maxDepth: 255 }, __evaluate('self', {}))",
+       "Depth limit exceeded"},
+      {"ConfigOfOtherKind", "(globalThis.config = { iteration: 'x', maxDepth: 5 }, __evaluate('self', {}))",
+       "Error converting from js 'string' into type 'i32'"},
+  };
+  for (const RejectionCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    const test::Outcome outcome = run_nested(
+        std::string("export const handler = async () => { try { await ") + row.call +
+        "; return { v: 'resolved' }; } catch (e) { return { v: e.message }; } };");
+    ASSERT_TRUE(outcome.ok) << outcome.at("source");
+    EXPECT_EQ(outcome.result().rfind(std::string(R"({"v":")") + row.text, 0), 0u) << outcome.result();
+  }
+}
+
+TEST_F(NestedEvaluationTest, ArgumentsAreCheckedAtTheCall) {
+  const test::Outcome few = run_nested("export const handler = () => __evaluate('k');");
+  EXPECT_EQ(few.source().rfind(R"("Error: Error calling function with 1 argument(s) while 2 where expected)", 0), 0u)
+      << few.source();
+  const test::Outcome options = run_nested(
+      "import { evaluate } from 'qel'; export const handler = () => evaluate('k', {}, 5);");
+  EXPECT_EQ(options.source().rfind(R"("Error: Error converting from js 'int' into type 'object')", 0), 0u)
+      << options.source();
+}
+
 TEST(ErrorLine, EscapesLikeALoggedString) {
   EXPECT_EQ(error_line("a\"b\\c\n\t\x01\x7f\xc3\xa9"), "\"a\\\"b\\\\c\\n\\t\\u0001\x7f\xc3\xa9\"");
 }

@@ -56,6 +56,17 @@ class FunctionRuntime {
   quickjs::ModuleRegistry& registry() const noexcept { return *engine_.registry; }
   SpawnedTasks& tasks() noexcept { return *tasks_; }
   JSClassID console_class() const noexcept { return console_class_; }
+  // The class of the object that holds `__evaluate`'s loader and adapter.
+  JSClassID evaluate_class() const noexcept { return evaluate_class_; }
+  void set_evaluate_class(JSClassID id) noexcept { evaluate_class_ = id; }
+
+  // The limits of the node that runs now, which a nested evaluation may not exceed.
+  struct NodeDepth {
+    std::uint8_t iteration = 0;
+    std::uint8_t max_depth = 0;
+  };
+  void set_node_depth(NodeDepth depth) noexcept { node_depth_ = depth; }
+  NodeDepth node_depth() const noexcept { return node_depth_; }
 
   // Runs the installers in order; the first failure ends the run.
   std::expected<void, FunctionError> install_globals(bool repeat);
@@ -77,7 +88,9 @@ class FunctionRuntime {
 
   quickjs::FunctionEngine engine_;
   JSClassID console_class_ = 0;
+  JSClassID evaluate_class_ = 0;
   Clock::time_point deadline_ = Clock::time_point::max();
+  NodeDepth node_depth_;
   std::vector<GlobalInstaller> installers_;
   std::unique_ptr<SpawnedTasks> tasks_;  // released before the engine: it holds its values
 };

@@ -93,6 +93,7 @@ std::expected<void, FunctionError> set_config_global(FunctionRuntime& runtime,
                                                      std::uint8_t iteration,
                                                      std::uint8_t max_depth, bool trace) {
   JSContext* context = runtime.context();
+  runtime.set_node_depth({iteration, max_depth});
   const auto entry = JsRuntime::enter(context);
   auto fail = [&] { return std::unexpected(caught(context, JsError::thrown())); };
   JsValue config = JsValue::adopt(context, JS_NewObject(context));
