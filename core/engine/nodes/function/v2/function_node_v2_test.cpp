@@ -138,9 +138,18 @@ TEST_F(FunctionNodeV2Test, NulCharacterFailsTheDeclaration) {
 
 TEST_F(FunctionNodeV2Test, TimeLimitInterruptsRunningCode) {
   engine_config().set_function_timeout_millis(30);
-  const test::Outcome outcome = run("export const handler = () => { for (;;) {} };");
-  ASSERT_FALSE(outcome.ok);
-  EXPECT_EQ(outcome.source().rfind(R"("Error: interrupted)", 0), 0u) << outcome.source();
+  for (const char* source : {
+           "export const handler = () => { for (;;) {} };",
+           "export const handler = async () => { await null; for (;;) {} };",
+           "for (;;) {} export const handler = () => 1;",
+           // Waiting is not interrupted, but it ends with the limit rather than with the timer.
+           "export const handler = async () => { await console.sleep(1e12); return 1; };",
+       }) {
+    SCOPED_TRACE(source);
+    const test::Outcome outcome = run(source);
+    ASSERT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.source().rfind(R"("Error: interrupted)", 0), 0u) << outcome.source();
+  }
 }
 
 TEST_F(FunctionNodeV2Test, MemoryLimitEndsTheNodeNotTheProcess) {

@@ -139,9 +139,22 @@ asio::awaitable<std::expected<JsValue, JsError>> FunctionRuntime::settle(JsValue
   JSContext* js = context();
   for (;;) {
     bool moved = false;
-    while (js_runtime().run_pending_job()) moved = true;
     {
       const auto entry = JsRuntime::enter(js);
+      for (;;) {
+        JSContext* job_context = nullptr;
+        const int ran = JS_ExecutePendingJob(js_runtime().get(), &job_context);
+        if (ran == 0) break;
+        moved = true;
+        if (ran > 0 || job_context == nullptr) continue;
+        // A job's exception has nobody to catch it, except the engine's interrupt: code the
+        // time limit stopped inside a job ends the step, not just the job.
+        JsValue exception = quickjs::take_exception(job_context);
+        if (JS_IsUncatchableError(job_context, exception.get())) {
+          JS_Throw(js, exception.release());
+          co_return std::unexpected(JsError::thrown());
+        }
+      }
       if (tasks_->apply_finished(js)) moved = true;
     }
     switch (JS_PromiseState(js, promise.get())) {
