@@ -19,22 +19,13 @@ struct ConsoleState {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 
-std::string kind_name(JSContext* context, JSValue value) {
-  const std::expected<quickjs::JsKind, JsError> kind = quickjs::js_kind_of(context, value);
-  if (!kind) {
-    JS_FreeValue(context, JS_GetException(context));
-    return std::string(quickjs::js_kind_name(quickjs::JsKind::Unknown));
-  }
-  return std::string(quickjs::js_kind_name(*kind));
-}
-
 JSValue throw_error(JSContext* context, const JsError& error) {
   quickjs::rethrow_conversion_error(context, error);
   return JS_EXCEPTION;
 }
 
 JSValue throw_conversion(JSContext* context, JSValue value, std::string_view target) {
-  return throw_error(context, JsError::from_js(kind_name(context, value), target));
+  return throw_error(context, JsError::from_js(quickjs::js_kind_name_of(context, value), target));
 }
 
 void finalize_console(JSRuntime* runtime, JSValue value) {
@@ -74,12 +65,12 @@ std::expected<bool, JsError> tracing(JSContext* context) {
   std::expected<JsValue, JsError> config = quickjs::get_property(context, global.get(), "config");
   if (!config) return std::unexpected(config.error());
   if (!config->is_object()) {
-    return std::unexpected(JsError::from_js(kind_name(context, config->get()), "object"));
+    return std::unexpected(JsError::from_js(quickjs::js_kind_name_of(context, config->get()), "object"));
   }
   std::expected<JsValue, JsError> trace = quickjs::get_property(context, config->get(), "trace");
   if (!trace) return std::unexpected(trace.error());
   if (!JS_IsBool(trace->get())) {
-    return std::unexpected(JsError::from_js(kind_name(context, trace->get()), "bool"));
+    return std::unexpected(JsError::from_js(quickjs::js_kind_name_of(context, trace->get()), "bool"));
   }
   return JS_ToBool(context, trace->get()) != 0;
 }
@@ -202,7 +193,7 @@ std::expected<std::vector<ConsoleLogEntry>, JsError> console_snapshot(FunctionRu
   const auto* state =
       static_cast<const ConsoleState*>(JS_GetOpaque(console->get(), runtime.console_class()));
   if (state == nullptr) {
-    return std::unexpected(JsError::from_js(kind_name(context, console->get()), "Console"));
+    return std::unexpected(JsError::from_js(quickjs::js_kind_name_of(context, console->get()), "Console"));
   }
   return state->logs;
 }

@@ -13,15 +13,6 @@ using quickjs::JsValue;
 
 namespace {
 
-std::string kind_name(JSContext* context, JSValue value) {
-  const std::expected<quickjs::JsKind, JsError> kind = quickjs::js_kind_of(context, value);
-  if (!kind) {
-    JS_FreeValue(context, JS_GetException(context));
-    return std::string(quickjs::js_kind_name(quickjs::JsKind::Unknown));
-  }
-  return std::string(quickjs::js_kind_name(*kind));
-}
-
 std::expected<void, JsError> check_no_nul(std::string_view text) {
   if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
     return std::unexpected(JsError::nul_byte(nul));
@@ -53,13 +44,13 @@ asio::awaitable<std::expected<JsValue, JsError>> import_handler(FunctionRuntime&
   std::expected<JsValue, JsError> space = co_await runtime.settle(std::move(loading));
   if (!space) co_return std::unexpected(space.error());
   if (!space->is_object()) {
-    co_return std::unexpected(JsError::from_js(kind_name(context, space->get()), "object"));
+    co_return std::unexpected(JsError::from_js(quickjs::js_kind_name_of(context, space->get()), "object"));
   }
   const auto entry = JsRuntime::enter(context);
   std::expected<JsValue, JsError> handler = quickjs::get_property(context, space->get(), "handler");
   if (!handler) co_return std::unexpected(handler.error());
   if (!JS_IsFunction(context, handler->get())) {
-    co_return std::unexpected(JsError::from_js(kind_name(context, handler->get()), "function"));
+    co_return std::unexpected(JsError::from_js(quickjs::js_kind_name_of(context, handler->get()), "function"));
   }
   co_return std::move(*handler);
 }

@@ -33,15 +33,6 @@ JSValue throw_text(JSContext* context, const std::string& text) {
   return JS_EXCEPTION;
 }
 
-std::string kind_name(JSContext* context, JSValue value) {
-  const std::expected<quickjs::JsKind, JsError> kind = quickjs::js_kind_of(context, value);
-  if (!kind) {
-    JS_FreeValue(context, JS_GetException(context));
-    return std::string(quickjs::js_kind_name(quickjs::JsKind::Unknown));
-  }
-  return std::string(quickjs::js_kind_name(*kind));
-}
-
 // Both arguments are required; more are ignored.
 bool has_arguments(JSContext* context, int argc) {
   if (argc >= declared_arguments) return true;
@@ -52,7 +43,7 @@ bool has_arguments(JSContext* context, int argc) {
 }
 
 std::expected<std::string, JsError> string_argument(JSContext* context, JSValue value) {
-  if (!JS_IsString(value)) return std::unexpected(JsError::from_js(kind_name(context, value), "String"));
+  if (!JS_IsString(value)) return std::unexpected(JsError::from_js(quickjs::js_kind_name_of(context, value), "String"));
   return quickjs::js_string_text(context, value);
 }
 
@@ -90,13 +81,13 @@ JSValue evaluate_function(JSContext* context, JSValue, int argc, JSValue* argv) 
   std::expected<types::Variable, JsError> scope = quickjs::js_to_variable(context, argv[1]);
   if (!scope) return throw_error(context, scope.error());
   if (argc > 2 && !JS_IsObject(argv[2])) {
-    return throw_error(context, JsError::from_js(kind_name(context, argv[2]), "object"));
+    return throw_error(context, JsError::from_js(quickjs::js_kind_name_of(context, argv[2]), "object"));
   }
   const JsValue global = JsValue::adopt(context, JS_GetGlobalObject(context));
   std::expected<JsValue, JsError> target = quickjs::get_property(context, global.get(), "__evaluate");
   if (!target) return JS_EXCEPTION;
   if (!JS_IsFunction(context, target->get())) {
-    return throw_error(context, JsError::from_js(kind_name(context, target->get()), "function"));
+    return throw_error(context, JsError::from_js(quickjs::js_kind_name_of(context, target->get()), "function"));
   }
   std::expected<JsValue, JsError> key_value = quickjs::new_js_string(context, *key);
   if (!key_value) return JS_EXCEPTION;
@@ -165,7 +156,7 @@ std::expected<std::uint8_t, std::string> config_byte(JSContext* context, JSValue
       number = static_cast<std::int64_t>(real);
     }
   } else {
-    return std::unexpected(JsError::from_js(kind_name(context, raw), "i32").display_text());
+    return std::unexpected(JsError::from_js(quickjs::js_kind_name_of(context, raw), "i32").display_text());
   }
   if (number < 0) return std::unexpected(JsError::from_js("i32", "u8", "Underflow").display_text());
   if (number > 255) return std::unexpected(JsError::from_js("i32", "u8", "Overflow").display_text());
@@ -205,7 +196,7 @@ std::expected<std::pair<std::uint8_t, std::uint8_t>, std::string> nested_depth(J
   std::expected<JsValue, JsError> config = quickjs::get_property(context, global.get(), "config");
   if (!config) return std::unexpected(JsError::thrown().display_text());
   if (!config->is_object()) {
-    return std::unexpected(JsError::from_js(kind_name(context, config->get()), "object").display_text());
+    return std::unexpected(JsError::from_js(quickjs::js_kind_name_of(context, config->get()), "object").display_text());
   }
   std::expected<std::uint8_t, std::string> iteration = config_byte(context, config->get(), "iteration");
   if (!iteration) return std::unexpected(iteration.error());
@@ -227,7 +218,7 @@ JSValue evaluate_global(JSContext* context, JSValue, int argc, JSValue* argv, in
   std::expected<types::Variable, JsError> scope = quickjs::js_to_variable(context, argv[1]);
   if (!scope) return throw_error(context, scope.error());
   if (argc > 2 && !JS_IsObject(argv[2])) {
-    return throw_error(context, JsError::from_js(kind_name(context, argv[2]), "object"));
+    return throw_error(context, JsError::from_js(quickjs::js_kind_name_of(context, argv[2]), "object"));
   }
   FunctionRuntime* runtime = FunctionRuntime::of(context);
   const auto* services =
