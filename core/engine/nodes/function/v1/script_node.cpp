@@ -10,6 +10,7 @@
 #include "core/engine/nodes/function/quickjs/function_interrupt_handler.h"
 #include "core/engine/nodes/function/quickjs/js_runtime.h"
 #include "core/engine/nodes/function/quickjs/module_path.h"
+#include "core/engine/nodes/function/quickjs/module_registry.h"
 #include "core/engine/nodes/function/quickjs/value_conversion.h"
 #include "core/types/json/json_reader.h"
 #include "core/types/variable/json_conversion.h"
@@ -84,27 +85,17 @@ std::expected<std::string, JsError> resolve_script_module(std::string_view base,
 std::expected<JSModuleDef*, JsError> load_script_module(JSContext* context, std::string_view name) {
   for (const ScriptModule& module : script_modules) {
     if (module.name != name) continue;
-    JSValue read = JS_UNDEFINED;
     if (module.image_name.empty()) {
       const std::string source(internals_source);
-      read = JS_Eval(context, source.c_str(), source.size(), "internals",
-                     JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_STRICT | JS_EVAL_FLAG_COMPILE_ONLY);
-    } else {
-      for (const quickjs::BytecodeModule& image : quickjs::bundled_modules()) {
-        if (image.name == module.image_name) {
-          read = JS_ReadObject(context, image.image.data(), image.image.size(), JS_READ_OBJ_BYTECODE);
-        }
-      }
+      return quickjs::module_record(
+          context,
+          JS_Eval(context, source.c_str(), source.size(), "internals",
+                  JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_STRICT | JS_EVAL_FLAG_COMPILE_ONLY),
+          name);
     }
-    if (JS_IsException(read)) {
-      JS_FreeValue(context, JS_GetException(context));
-      return std::unexpected(JsError::loading(name));
+    for (const quickjs::BytecodeModule& image : quickjs::bundled_modules()) {
+      if (image.name == module.image_name) return quickjs::read_bytecode_module(context, image);
     }
-    if (JS_VALUE_GET_TAG(read) != JS_TAG_MODULE) {
-      JS_FreeValue(context, read);
-      return std::unexpected(JsError::loading(name));
-    }
-    return static_cast<JSModuleDef*>(JS_VALUE_GET_PTR(read));
   }
   return std::unexpected(JsError::loading(name));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "core/engine/nodes/function/quickjs/js_kind.h"
@@ -73,16 +74,38 @@ JSValue evaluate_unary_function(JSContext* context, JSValue, int argc, JSValue* 
   });
 }
 
+// The arguments of `evaluate` and `__evaluate`: a key text, a context, and options that must be
+// an object when given; none when a refusal was thrown.
+struct EvaluationArguments {
+  std::string key;
+  types::Variable scope;
+};
+
+std::optional<EvaluationArguments> evaluation_arguments(JSContext* context, int argc, JSValue* argv) {
+  if (!has_arguments(context, argc)) return std::nullopt;
+  std::expected<std::string, JsError> key = string_argument(context, argv[0]);
+  if (!key) {
+    throw_error(context, key.error());
+    return std::nullopt;
+  }
+  std::expected<types::Variable, JsError> scope = quickjs::js_to_variable(context, argv[1]);
+  if (!scope) {
+    throw_error(context, scope.error());
+    return std::nullopt;
+  }
+  if (argc > 2 && !JS_IsObject(argv[2])) {
+    throw_error(context, JsError::from_js(quickjs::js_kind_name_of(context, argv[2]), "object"));
+    return std::nullopt;
+  }
+  return EvaluationArguments{std::move(*key), std::move(*scope)};
+}
+
 // evaluate(key, context, options): hands a copy of the context to the global `__evaluate`.
 JSValue evaluate_function(JSContext* context, JSValue, int argc, JSValue* argv) {
-  if (!has_arguments(context, argc)) return JS_EXCEPTION;
-  std::expected<std::string, JsError> key = string_argument(context, argv[0]);
-  if (!key) return throw_error(context, key.error());
-  std::expected<types::Variable, JsError> scope = quickjs::js_to_variable(context, argv[1]);
-  if (!scope) return throw_error(context, scope.error());
-  if (argc > 2 && !JS_IsObject(argv[2])) {
-    return throw_error(context, JsError::from_js(quickjs::js_kind_name_of(context, argv[2]), "object"));
-  }
+  std::optional<EvaluationArguments> given = evaluation_arguments(context, argc, argv);
+  if (!given) return JS_EXCEPTION;
+  std::string* key = &given->key;
+  types::Variable* scope = &given->scope;
   const JsValue global = JsValue::adopt(context, JS_GetGlobalObject(context));
   std::expected<JsValue, JsError> target = quickjs::get_property(context, global.get(), "__evaluate");
   if (!target) return JS_EXCEPTION;
@@ -212,14 +235,10 @@ std::expected<std::pair<std::uint8_t, std::uint8_t>, std::string> nested_depth(J
 }
 
 JSValue evaluate_global(JSContext* context, JSValue, int argc, JSValue* argv, int, JSValue* data) {
-  if (!has_arguments(context, argc)) return JS_EXCEPTION;
-  std::expected<std::string, JsError> key = string_argument(context, argv[0]);
-  if (!key) return throw_error(context, key.error());
-  std::expected<types::Variable, JsError> scope = quickjs::js_to_variable(context, argv[1]);
-  if (!scope) return throw_error(context, scope.error());
-  if (argc > 2 && !JS_IsObject(argv[2])) {
-    return throw_error(context, JsError::from_js(quickjs::js_kind_name_of(context, argv[2]), "object"));
-  }
+  std::optional<EvaluationArguments> given = evaluation_arguments(context, argc, argv);
+  if (!given) return JS_EXCEPTION;
+  std::string* key = &given->key;
+  types::Variable* scope = &given->scope;
   FunctionRuntime* runtime = FunctionRuntime::of(context);
   const auto* services =
       runtime ? static_cast<const EvaluateServices*>(JS_GetOpaque(data[0], runtime->evaluate_class()))
