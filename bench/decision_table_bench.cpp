@@ -2,8 +2,9 @@
 // `[lo..hi]`, a tier by string equality, a score threshold `>= t`) and one output, evaluated
 // through evaluate_decision (input node → table → output node) for 1,024 varying inputs, under
 // the hit policies first and collect. The baseline is the same rules written by hand in C++,
-// over the same inputs, in the same binary. The summary gives ns and heap allocations per
-// evaluation and the ratio to the baseline.
+// over the same inputs, in the same binary; the table's handler alone is timed too, to tell the
+// rule scan from the evaluation around it. The summary gives ns and heap allocations per
+// evaluation and the ratios to the baseline.
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +18,9 @@
 
 #include "allocation_counter.h"
 #include "bench/ratio_reporter.h"
+#include "core/engine/compiled/compiled_decision.h"
 #include "core/engine/decision/decision.h"
+#include "core/engine/nodes/decision_table/decision_table_node.h"
 #include "core/types/decision/decision_reader.h"
 #include "core/types/variable/variable_json_reader.h"
 
@@ -132,6 +135,29 @@ void evaluate_table(benchmark::State& state, const char* policy) {
   if (failed) state.SkipWithError("an evaluation failed");
 }
 
+// The table's handler alone, on the same inputs: the rule scan without the evaluation around it
+// (graph, walk, input and output nodes, the response's JSON).
+void run_table_handler(benchmark::State& state, const char* policy) {
+  const auto content = qel::types::read_decision_content_json(table_document(policy));
+  auto compiled = std::make_shared<const qel::engine::CompiledDecision>(*content);
+  const auto node = qel::engine::CompiledDecision::node(compiled, 1);
+  const auto table = std::shared_ptr<const qel::engine::CompiledTable>(
+      node, &std::get<qel::engine::CompiledTable>(node->kind));
+  const std::vector<Variable> contexts = input_values();
+  qel::engine::DecisionTableContext context{};
+  context.content = table;
+  std::size_t next = 0;
+  const std::uint64_t before = qel::bench::allocation_count();
+  for (auto _ : state) {
+    context.input = contexts[next++ % contexts.size()];
+    benchmark::DoNotOptimize(qel::engine::decision_table_handle(context));
+  }
+  qel::bench::report_allocations(state, before);
+}
+
+void BM_TableHandlerFirst(benchmark::State& state) { run_table_handler(state, "first"); }
+void BM_TableHandlerCollect(benchmark::State& state) { run_table_handler(state, "collect"); }
+
 void BM_TableFirst(benchmark::State& state) { evaluate_table(state, "first"); }
 void BM_TableCollect(benchmark::State& state) { evaluate_table(state, "collect"); }
 
@@ -161,6 +187,8 @@ void BM_HandWrittenCollect(benchmark::State& state) { hand_written(state, true);
 
 BENCHMARK(BM_TableFirst);
 BENCHMARK(BM_TableCollect);
+BENCHMARK(BM_TableHandlerFirst);
+BENCHMARK(BM_TableHandlerCollect);
 BENCHMARK(BM_HandWrittenFirst);
 BENCHMARK(BM_HandWrittenCollect);
 
@@ -169,5 +197,7 @@ BENCHMARK(BM_HandWrittenCollect);
 int main(int argc, char** argv) {
   return qel::bench::run_with_ratios(argc, argv,
                                      {{"BM_TableFirst", "BM_HandWrittenFirst"},
-                                      {"BM_TableCollect", "BM_HandWrittenCollect"}});
+                                      {"BM_TableCollect", "BM_HandWrittenCollect"},
+                                      {"BM_TableHandlerFirst", "BM_HandWrittenFirst"},
+                                      {"BM_TableHandlerCollect", "BM_HandWrittenCollect"}});
 }

@@ -112,4 +112,9 @@ inline constexpr std::size_t schema_stack_reserve = 384 * 1024;
 // fails validation against a schema with patternProperties. Real property names are far shorter.
 inline constexpr std::size_t schema_pattern_property_name_limit = 256;
 
+// Longest "$ref" text of a schema. valijson matches a reference's document part with std::regex
+// and resolves its pointer one recursion per token (empty tokens included); real references are
+// a few dozen bytes.
+inline constexpr std::size_t schema_reference_limit = 1024;
+
 }  // namespace qel::types::limits

@@ -34,7 +34,21 @@ std::optional<types::Decimal> plain_number(std::string_view text) {
   return value;
 }
 
+__int128 signed_coefficient_of(const types::Decimal& value) noexcept {
+  const auto magnitude = static_cast<__int128>(value.coefficient());
+  return value.is_negative() ? -magnitude : magnitude;
+}
+
 }  // namespace
+
+FastOperand::FastOperand(const types::Variable& value) noexcept
+    : number_(value.as_number()), text_(value.as_string()) {
+  if (number_ != nullptr) signed_coefficient_ = signed_coefficient_of(*number_);
+}
+
+FastTest::Bound FastTest::bound(types::Decimal value, bool open) noexcept {
+  return Bound{true, open, value, signed_coefficient_of(value)};
+}
 
 std::optional<FastTest> FastTest::recognise(std::string_view cell) {
   cell = trimmed(cell);
@@ -44,7 +58,7 @@ std::optional<FastTest> FastTest::recognise(std::string_view cell) {
   if ((first == '\'' || first == '"') && cell.back() == first) {
     const std::string_view inside = cell.substr(1, cell.size() - 2);
     if (inside.find_first_of("\\'\"") != std::string_view::npos) return std::nullopt;
-    fast.kind_ = Kind::Text;
+    fast.text_form_ = true;
     fast.text_ = std::string(inside);
     return fast;
   }
@@ -55,27 +69,18 @@ std::optional<FastTest> FastTest::recognise(std::string_view cell) {
     const auto low = plain_number(inside.substr(0, dots));
     const auto high = plain_number(inside.substr(dots + 2));
     if (!low || !high || *low > *high) return std::nullopt;
-    fast.kind_ = Kind::Range;
-    fast.low_ = bound(*low);
-    fast.high_ = bound(*high);
+    fast.low_ = bound(*low, false);
+    fast.high_ = bound(*high, false);
     return fast;
   }
   if (first == '<' || first == '>') {
     const bool or_equal = cell[1] == '=';
     const auto limit = plain_number(cell.substr(or_equal ? 2 : 1));
     if (!limit) return std::nullopt;
-    fast.kind_ = first == '<' ? (or_equal ? Kind::LessOrEqual : Kind::Less)
-                              : (or_equal ? Kind::MoreOrEqual : Kind::More);
-    fast.low_ = FastTest::bound(*limit);
+    (first == '<' ? fast.high_ : fast.low_) = bound(*limit, !or_equal);
     return fast;
   }
   return std::nullopt;
-}
-
-std::optional<bool> FastTest::test_text(const types::Variable& value) const noexcept {
-  const types::SharedTextPtr* text = value.as_string();
-  if (text == nullptr) return std::nullopt;
-  return (*text)->view() == text_;
 }
 
 }  // namespace qel::engine

@@ -18,49 +18,63 @@
 
 namespace qel::engine {
 
+// A column value made ready for many fast tests: its number and that number's signed
+// coefficient (two decimals of one scale compare as their signed coefficients do), or its text.
+class FastOperand {
+ public:
+  explicit FastOperand(const types::Variable& value) noexcept;
+
+  const types::Decimal* number() const noexcept { return number_; }
+  const types::SharedTextPtr* text() const noexcept { return text_; }
+  __int128 signed_coefficient() const noexcept { return signed_coefficient_; }
+
+ private:
+  const types::Decimal* number_ = nullptr;
+  const types::SharedTextPtr* text_ = nullptr;
+  __int128 signed_coefficient_ = 0;
+};
+
 class FastTest {
  public:
   // The cell's fast form, when it has one.
   static std::optional<FastTest> recognise(std::string_view cell);
 
   // The test's outcome for the column value, or none when the machine must decide.
-  std::optional<bool> test(const types::Variable& value) const noexcept {
-    if (kind_ == Kind::Text) return test_text(value);
-    const types::Decimal* number = value.as_number();
-    if (number == nullptr) return std::nullopt;
-    switch (kind_) {
-      case Kind::Range: return order(*number, low_) >= 0 && order(*number, high_) <= 0;
-      case Kind::Less: return order(*number, low_) < 0;
-      case Kind::LessOrEqual: return order(*number, low_) <= 0;
-      case Kind::More: return order(*number, low_) > 0;
-      case Kind::MoreOrEqual: return order(*number, low_) >= 0;
-      case Kind::Text: break;
+  std::optional<bool> test(const FastOperand& operand) const noexcept {
+    if (text_form_) {
+      if (operand.text() == nullptr) return std::nullopt;
+      return (*operand.text())->view() == text_;
     }
-    return std::nullopt;
+    if (operand.number() == nullptr) return std::nullopt;
+    // Every numeric form is an interval with open, closed or absent ends.
+    return (!low_.present || order(operand, low_) >= (low_.open ? 1 : 0)) &&
+           (!high_.present || order(operand, high_) <= (high_.open ? -1 : 0));
+  }
+  std::optional<bool> test(const types::Variable& value) const noexcept {
+    return test(FastOperand(value));
   }
 
  private:
-  enum class Kind : unsigned char { Range, Less, LessOrEqual, More, MoreOrEqual, Text };
-
-  // A bound and, for the common case of a value of the same scale, its signed coefficient: two
-  // decimals of one scale compare as their signed coefficients do.
   struct Bound {
+    bool present = false;
+    bool open = false;
     types::Decimal value;
     __int128 signed_coefficient = 0;
   };
-  static Bound bound(types::Decimal value) noexcept { return Bound{value, signed_coefficient(value)}; }
-  static __int128 signed_coefficient(const types::Decimal& value) noexcept {
-    const auto magnitude = static_cast<__int128>(value.coefficient());
-    return value.is_negative() ? -magnitude : magnitude;
-  }
-  // The order of a number against a bound, by exact decimal value.
-  static std::strong_ordering order(const types::Decimal& number, const Bound& bound) noexcept {
-    if (number.scale() != bound.value.scale()) return number <=> bound.value;
-    return signed_coefficient(number) <=> bound.signed_coefficient;
-  }
-  std::optional<bool> test_text(const types::Variable& value) const noexcept;
 
-  Kind kind_ = Kind::Range;
+  static Bound bound(types::Decimal value, bool open) noexcept;
+  // -1, 0 or 1: the operand's number against the bound, by exact decimal value.
+  static int order(const FastOperand& operand, const Bound& bound) noexcept {
+    if (operand.number()->scale() == bound.value.scale()) {
+      return operand.signed_coefficient() < bound.signed_coefficient   ? -1
+             : operand.signed_coefficient() > bound.signed_coefficient ? 1
+                                                                       : 0;
+    }
+    const std::strong_ordering order = *operand.number() <=> bound.value;
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+  }
+
+  bool text_form_ = false;
   Bound low_;
   Bound high_;
   std::string text_;

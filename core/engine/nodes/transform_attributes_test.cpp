@@ -9,10 +9,7 @@
 namespace qel::engine {
 namespace {
 
-using test::document_json;
-using test::input_node;
 using test::node_json;
-using test::output_node;
 
 // An expression node that shows what its handler received (`$root` is the run's environment,
 // a copy of the handler input) and computes v from a.
@@ -42,9 +39,7 @@ class TransformRows : public ::testing::TestWithParam<TransformCase> {
 TEST_P(TransformRows, ShapeTheHandlersInputAndOutput) {
   const TransformCase& row = GetParam();
   engine_config().set_nodes_in_context(row.nodes_in_context);
-  const std::string doc = document_json(
-      {input_node(), node_json("x", "expressionNode", row.content, "X"), output_node()},
-      {"in>x", "x>out"});
+  const std::string doc = test::through_node("x", node_json("x", "expressionNode", row.content, "X"));
   const test::Outcome outcome = test::evaluate(doc, row.context, true);
   EXPECT_EQ(outcome.ok ? outcome.at("trace/x/output") : "error " + outcome.source(), row.output)
       << row.title;
@@ -112,8 +107,7 @@ TEST(TransformAttributes, LoopTraceHoldsOnlyTheRunsThatTraced) {
   const std::string content =
       R"({"inputs":[{"id":"c","name":"N","field":"n"}],"outputs":[{"id":"o","name":"O","field":"small"}],)"
       R"("rules":[{"c":"< 10","o":"true"}],"hitPolicy":"first","inputField":"items","executionMode":"loop"})";
-  const std::string doc = document_json(
-      {input_node(), node_json("t", "decisionTableNode", content), output_node()}, {"in>t", "t>out"});
+  const std::string doc = test::through_node("t", node_json("t", "decisionTableNode", content));
   const test::Outcome outcome =
       test::evaluate(doc, R"({"items":[{"n":1},{"n":50},{"n":3}]})", true);
   EXPECT_EQ(outcome.at("trace/t/output"), R"([{"small":true},null,{"small":true}])");
@@ -126,8 +120,7 @@ TEST(TransformAttributes, LoopTraceHoldsOnlyTheRunsThatTraced) {
 TEST(TransformAttributes, PassThroughOfNullIsTheInput) {
   const std::string content =
       R"({"inputs":[],"outputs":[],"rules":[],"hitPolicy":"first","passThrough":true})";
-  const std::string doc = document_json(
-      {input_node(), node_json("t", "decisionTableNode", content), output_node()}, {"in>t", "t>out"});
+  const std::string doc = test::through_node("t", node_json("t", "decisionTableNode", content));
   EXPECT_EQ(test::evaluate(doc, R"({"a":1})").result(), R"({"a":1})");
 }
 

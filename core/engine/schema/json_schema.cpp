@@ -10,7 +10,6 @@
 
 #include <exception>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -72,9 +71,8 @@ std::optional<SchemaCompileError> check_pattern_properties(const std::vector<std
 // Compiles without the meta-schema check: for the meta-schema itself, and after the check.
 CompileResult compile_checked_schema(const types::JsonValue& schema) {
   try {
-    if (std::optional<std::string> loop = schema::find_reference_loop(schema)) {
-      return std::unexpected(compile_error("The schema at \"" + *loop +
-                                           "\" applies itself to the same value without end"));
+    if (std::optional<std::string> fault = schema::find_reference_fault(schema)) {
+      return std::unexpected(compile_error(std::move(*fault)));
     }
     schema::TakenOverSchema taken = schema::take_over_keywords(schema);
     if (std::optional<SchemaCompileError> failure =
@@ -185,7 +183,7 @@ JsonSchema::~JsonSchema() = default;
 CompileResult JsonSchema::compile(const types::JsonValue& schema) {
   return types::with_stack_headroom(types::limits::schema_stack_headroom, [&]() -> CompileResult {
     const CompileResult& meta = draft7_meta_schema();
-    if (!meta) return std::unexpected(meta.error());
+    QEL_TRY(meta);
     if (auto conforms = (*meta)->validate(schema); !conforms) {
       return std::unexpected(compile_error("Invalid JSON Schema: " + conforms.error().display()));
     }

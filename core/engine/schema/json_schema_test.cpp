@@ -160,7 +160,8 @@ TEST(JsonSchema, InvalidSchemasAreCompileErrors) {
   }
 }
 
-// valijson would recurse on these without end; they are refused when compiling.
+// valijson would recurse on these without end (or until the stack overflows); they are refused
+// when compiling.
 TEST(JsonSchema, ReferenceLoopsAreCompileErrors) {
   struct Row {
     const char* schema;
@@ -174,6 +175,12 @@ TEST(JsonSchema, ReferenceLoopsAreCompileErrors) {
       {R"({"anyOf":[{"not":{"$ref":"#"}}]})", R"(at "")"},
       {R"({"properties":{"a b":{"if":{"$ref":"#/properties/a%20b"}}}})", "/properties/a b"},
       {R"({"dependencies":{"x":{"$ref":"#"}}})", R"(at "")"},
+      // Read as valijson reads them: the document part of a relative reference is ignored, empty
+      // pointer tokens are skipped, and an array index is read like std::stoul.
+      {R"({"allOf":[{"$ref":"other.json"}]})", R"(at "")"},
+      {R"({"not":{"$ref":"#//not//"}})", R"(at "/not")"},
+      {R"({"anyOf":[{"$ref":"#/anyOf/0x"}]})", R"(at "/anyOf/0")"},
+      {R"({"definitions":{"a~b":{"not":{"$ref":"#/definitions/a~0b"}}}})", "/definitions/a~0b"},
   };
   for (const Row& row : loops) {
     SCOPED_TRACE(row.schema);
@@ -184,6 +191,11 @@ TEST(JsonSchema, ReferenceLoopsAreCompileErrors) {
     EXPECT_NE(compiled.error().display().find("applies itself to the same value without end"),
               std::string::npos);
   }
+  types::JsonObject long_reference;
+  long_reference.insert("$ref", types::JsonValue("#" + std::string(10 * 1024 * 1024, '/') + "a"));
+  const auto refused = JsonSchema::compile(types::JsonValue(std::move(long_reference)));
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().display(), R"(The "$ref" at "" is longer than 1024 bytes)");
 }
 
 TEST(JsonSchema, RecursiveSchemasThatDescendValidate) {

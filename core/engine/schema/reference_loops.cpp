@@ -7,6 +7,8 @@
 #include "core/engine/schema/reference_loops.h"
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -14,6 +16,7 @@
 
 #include "core/engine/schema/schema_keywords.h"
 #include "core/engine/schema/validation_path.h"
+#include "core/types/limits.h"
 
 namespace qel::engine::schema {
 
@@ -33,60 +36,81 @@ int hex_value(char c) noexcept {
   return -1;
 }
 
-std::string percent_decoded(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-        hex_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
+void replace_all(std::string& text, std::string_view search, std::string_view replacement) {
+  for (std::size_t at = text.find(search); at != std::string::npos;
+       at = text.find(search, at + replacement.size())) {
+    text.replace(at, search.size(), replacement);
   }
-  return out;
 }
 
-// The value a local reference names, or null when it names nothing or is not local.
-const JsonValue* resolve_local(const JsonValue& root, std::string_view reference) {
-  if (reference.empty() || reference.front() != '#') return nullptr;
-  const std::string pointer = percent_decoded(reference.substr(1));
-  if (pointer.empty()) return &root;
-  if (pointer.front() != '/') return nullptr;
-  const JsonValue* at = &root;
-  std::size_t start = 1;
-  while (true) {
-    const std::size_t end = pointer.find('/', start);
-    std::string token;
-    const std::string_view raw = std::string_view(pointer).substr(
-        start, end == std::string::npos ? std::string::npos : end - start);
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-      if (raw[i] == '~' && i + 1 < raw.size() && (raw[i + 1] == '0' || raw[i + 1] == '1')) {
-        token += raw[i + 1] == '0' ? '~' : '/';
-        ++i;
-      } else {
-        token += raw[i];
-      }
-    }
-    if (const types::JsonObject* object = at->as_object()) {
-      at = object->find(token);
-    } else if (const types::JsonArray* array = at->as_array()) {
-      std::size_t index = 0;
-      bool digits = !token.empty();
-      for (const char c : token) {
-        if (c < '0' || c > '9' || index > array->size()) {
-          digits = false;
-          break;
-        }
-        index = index * 10 + static_cast<std::size_t>(c - '0');
-      }
-      at = digits && index < array->size() ? &(*array)[index] : nullptr;
-    } else {
-      at = nullptr;
-    }
-    if (at == nullptr || end == std::string::npos) return at;
-    start = end + 1;
+// A pointer token read as valijson reads it: "~1", then "~0", then %-escapes. Null when
+// valijson would refuse it.
+std::optional<std::string> reference_token(std::string_view raw) {
+  std::string token(raw);
+  replace_all(token, "~1", "/");
+  replace_all(token, "~0", "~");
+  for (std::size_t at = token.find('%'); at != std::string::npos; at = token.find('%', at + 1)) {
+    if (at + 2 >= token.size()) return std::nullopt;
+    const int high = hex_value(token[at + 1]);
+    const int low = hex_value(token[at + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    token.replace(at, 3, 1, static_cast<char>(high * 16 + low));
   }
+  return token;
+}
+
+// An array index as std::stoul reads it (white space, a "+", then digits; the rest ignored).
+std::optional<std::size_t> array_index(std::string_view token) {
+  std::size_t at = 0;
+  while (at < token.size() && (token[at] == ' ' || (token[at] >= '\t' && token[at] <= '\r'))) {
+    ++at;
+  }
+  if (at < token.size() && token[at] == '+') ++at;
+  std::size_t index = 0;
+  std::size_t digits = 0;
+  for (; at < token.size() && token[at] >= '0' && token[at] <= '9'; ++at, ++digits) {
+    if (index > (std::size_t{1} << 48)) return std::nullopt;
+    index = index * 10 + static_cast<std::size_t>(token[at] - '0');
+  }
+  if (digits == 0) return std::nullopt;
+  return index;
+}
+
+// The schema a reference names, resolved as valijson resolves it: a reference to another
+// document (an absolute URI or a URN) is its compile error and names nothing here; any other
+// document part is ignored and the pointer after "#" is read against the root, empty tokens
+// skipped.
+const JsonValue* resolve_reference(const JsonValue& root, std::string_view reference) {
+  const std::size_t hash = reference.find('#');
+  const std::string_view document = reference.substr(0, hash);
+  if (document.find("://") != std::string_view::npos || document.starts_with("urn:") ||
+      document.starts_with("URN:")) {
+    return nullptr;
+  }
+  std::string_view pointer = hash == std::string_view::npos ? std::string_view()
+                                                            : reference.substr(hash + 1);
+  while (!pointer.empty() && pointer.back() == '/') pointer.remove_suffix(1);
+  if (!pointer.empty() && pointer.front() != '/') return nullptr;
+  const JsonValue* at = &root;
+  while (!pointer.empty()) {
+    pointer.remove_prefix(1);
+    const std::size_t end = pointer.find('/');
+    const std::optional<std::string> token = reference_token(pointer.substr(0, end));
+    pointer = end == std::string_view::npos ? std::string_view() : pointer.substr(end);
+    if (!token) return nullptr;
+    if (token->empty()) continue;
+    if (const types::JsonArray* array = at->as_array()) {
+      const std::optional<std::size_t> index = array_index(*token);
+      if (!index || *index >= array->size()) return nullptr;
+      at = &(*array)[*index];
+    } else if (const types::JsonObject* object = at->as_object()) {
+      at = object->find(*token);
+      if (at == nullptr) return nullptr;
+    } else {
+      return nullptr;
+    }
+  }
+  return at;
 }
 
 bool applies_to_same_value_list(std::string_view key) {
@@ -103,6 +127,10 @@ class LoopSearch {
 
   std::optional<std::string> run() {
     collect_schemas();
+    if (too_long_reference_) {
+      return "The \"$ref\" at \"" + *too_long_reference_ + "\" is longer than " +
+             std::to_string(types::limits::schema_reference_limit) + " bytes";
+    }
     for (const Located& schema : schemas_) {
       if (state_[schema.value] == State::Unvisited) {
         if (std::optional<std::string> loop = search_from(schema)) return loop;
@@ -134,6 +162,12 @@ class LoopSearch {
       const types::JsonObject* object = at.value->as_object();
       if (object == nullptr) continue;
       if (state_.emplace(at.value, State::Unvisited).second) schemas_.push_back(at);
+      if (const JsonValue* reference = object->find("$ref");
+          reference != nullptr && reference->is_string() &&
+          reference->as_string()->size() > types::limits::schema_reference_limit &&
+          !too_long_reference_) {
+        too_long_reference_ = json_pointer(at.path);
+      }
       for (const types::JsonMember& member : *object) {
         if (is_data_keyword(member.key)) continue;
         auto path = at.path;
@@ -150,7 +184,7 @@ class LoopSearch {
     if (object == nullptr) return targets;
     if (const JsonValue* reference = object->find("$ref"); reference && reference->is_string()) {
       // valijson reads a schema with "$ref" as its target alone, as draft 7 says.
-      if (const JsonValue* target = resolve_local(root_, *reference->as_string())) {
+      if (const JsonValue* target = resolve_reference(root_, *reference->as_string())) {
         targets.push_back(target);
       }
       return targets;
@@ -188,7 +222,10 @@ class LoopSearch {
       const JsonValue* target = top.targets[top.next++];
       if (!target->is_object()) continue;
       State& state = state_[target];
-      if (state == State::OnPath) return pointer_of(target);
+      if (state == State::OnPath) {
+        return "The schema at \"" + pointer_of(target) +
+               "\" applies itself to the same value without end";
+      }
       if (state == State::Done) continue;
       state = State::OnPath;
       stack.push_back({target, same_value_targets(*target)});
@@ -205,12 +242,13 @@ class LoopSearch {
 
   const JsonValue& root_;
   std::vector<Located> schemas_;
+  std::optional<std::string> too_long_reference_;
   std::unordered_map<const JsonValue*, State> state_;
 };
 
 }  // namespace
 
-std::optional<std::string> find_reference_loop(const JsonValue& root) {
+std::optional<std::string> find_reference_fault(const JsonValue& root) {
   return LoopSearch(root).run();
 }
 

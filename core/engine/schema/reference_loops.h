@@ -1,10 +1,11 @@
 #pragma once
 
-// Schemas that apply themselves to the same value without end: {"allOf": [{"$ref": "#"}]}, or
-// two definitions that refer to each other. valijson would recurse on them until the stack
-// overflows (its recursion there makes nothing we could check the stack in), so they are
-// refused when compiling. Only local references ("#" and "#/pointer") are followed; valijson
-// resolves nothing else.
+// References valijson would recurse on until the stack overflows, refused when compiling:
+// schemas that apply themselves to the same value without end ({"allOf": [{"$ref": "#"}]}, two
+// definitions that refer to each other), where valijson's recursion makes nothing we could check
+// the stack in; and "$ref" texts longer than limits::schema_reference_limit, which valijson
+// matches with std::regex and resolves one recursion per pointer token. References are resolved
+// as valijson resolves them (see resolve_reference).
 
 #include <optional>
 #include <string>
@@ -13,7 +14,7 @@
 
 namespace qel::engine::schema {
 
-// The JSON Pointer (in the schema) of a schema on such a loop, or nothing.
-std::optional<std::string> find_reference_loop(const types::JsonValue& root);
+// The compile error for the first such fault, or nothing.
+std::optional<std::string> find_reference_fault(const types::JsonValue& root);
 
 }  // namespace qel::engine::schema

@@ -28,7 +28,7 @@ inline std::string node_json(std::string_view id, std::string_view type, std::st
 
 // Edges as "source>target" or "source>target#handle", ids e1, e2, … in list order.
 inline std::string document_json(std::initializer_list<std::string> nodes,
-                                 std::initializer_list<std::string_view> edges) {
+                                 std::initializer_list<std::string> edges) {
   std::string text = R"({"nodes":[)";
   bool first = true;
   for (const std::string& node : nodes) {
@@ -38,7 +38,8 @@ inline std::string document_json(std::initializer_list<std::string> nodes,
   }
   text += R"(],"edges":[)";
   int number = 0;
-  for (std::string_view spec : edges) {
+  for (const std::string& edge : edges) {
+    const std::string_view spec = edge;
     const std::size_t arrow = spec.find('>');
     const std::size_t hash = spec.find('#');
     const std::string_view target = spec.substr(arrow + 1, hash == std::string_view::npos
@@ -61,6 +62,20 @@ inline std::string input_node(std::string_view id = "in") {
 inline std::string output_node(std::string_view id = "out") {
   return node_json(id, "outputNode", "{}");
 }
+
+// in → the node (whose id is `id`) → out.
+inline std::string through_node(std::string_view id, const std::string& node) {
+  return document_json({input_node(), node, output_node()},
+                       {"in>" + std::string(id), std::string(id) + ">out"});
+}
+
+// An expression node whose output is {key: the source's value}.
+inline std::string setter(std::string_view id, std::string_view key, std::string_view source) {
+  return node_json(id, "expressionNode",
+                   R"({"expressions":[{"id":"1","key":")" + std::string(key) + R"(","value":")" +
+                       std::string(source) + R"("}]})");
+}
+
 
 // The outcome of one evaluation, read member by member.
 struct Outcome {

@@ -12,6 +12,7 @@ namespace {
 using test::document_json;
 using test::input_node;
 using test::node_json;
+using test::setter;
 
 std::string switch_node(std::string_view id, std::string_view policy, std::string_view statements) {
   return node_json(id, "switchNode",
@@ -19,12 +20,6 @@ std::string switch_node(std::string_view id, std::string_view policy, std::strin
                        std::string(statements) + "}");
 }
 
-// An expression node whose output is {key: value}.
-std::string setter(std::string_view id, std::string_view key, std::string_view source) {
-  return node_json(id, "expressionNode",
-                   R"({"expressions":[{"id":"1","key":")" + std::string(key) + R"(","value":")" +
-                       std::string(source) + R"("}]})");
-}
 
 std::string three_statements(std::string_view a, std::string_view b, std::string_view c) {
   return R"([{"id":"A","condition":")" + std::string(a) + R"("},{"id":"B","condition":")" +

@@ -9,10 +9,7 @@
 namespace qel::engine {
 namespace {
 
-using test::document_json;
-using test::input_node;
 using test::node_json;
-using test::output_node;
 
 // Records what it was handed and answers with a fixed output and trace data, or fails.
 class RecordingAdapter final : public CustomNodeAdapter {
@@ -37,11 +34,9 @@ class RecordingAdapter final : public CustomNodeAdapter {
 class CustomNodeTest : public ::testing::Test {
  protected:
   test::Outcome evaluate(std::string_view context, bool traced) {
-    const std::string doc = document_json(
-        {input_node(),
-         node_json("c", "customNode", R"({"kind":"pricing","config":{"rate":[1,2.50],"on":true}})", "C"),
-         output_node()},
-        {"in>c", "c>out"});
+    const std::string doc = test::through_node(
+        "c", node_json("c", "customNode",
+                       R"({"kind":"pricing","config":{"rate":[1,2.50],"on":true}})", "C"));
     return test::evaluate_with(DecisionEngine(nullptr, adapter_), doc, context, traced);
   }
 

@@ -15,6 +15,7 @@ using test::document_json;
 using test::input_node;
 using test::node_json;
 using test::output_node;
+using test::setter;
 
 std::string decision_node(std::string_view id, std::string_view key,
                           std::string_view attributes = "") {
@@ -22,16 +23,10 @@ std::string decision_node(std::string_view id, std::string_view key,
                    R"({"key":")" + std::string(key) + "\"" + std::string(attributes) + "}");
 }
 
-std::string setter(std::string_view id, std::string_view key, std::string_view source) {
-  return node_json(id, "expressionNode",
-                   R"({"expressions":[{"id":"1","key":")" + std::string(key) + R"(","value":")" +
-                       std::string(source) + R"("}]})");
-}
 
 // in → d (decision `key`) → out.
 std::string calling(std::string_view key, std::string_view attributes = "") {
-  return document_json({input_node(), decision_node("d", key, attributes), output_node()},
-                       {"in>d", "d>out"});
+  return test::through_node("d", decision_node("d", key, attributes));
 }
 
 class DecisionNodeTest : public ::testing::Test {
@@ -46,8 +41,7 @@ class DecisionNodeTest : public ::testing::Test {
 };
 
 TEST_F(DecisionNodeTest, TheNestedResultIsTheOutputAndItsTraceTheTraceData) {
-  loader_->add("double", document_json({input_node(), setter("x", "v", "a * 2"), output_node()},
-                                       {"in>x", "x>out"}));
+  loader_->add("double", test::through_node("x", setter("x", "v", "a * 2")));
   const test::Outcome traced = evaluate(calling("double"), R"({"a":2})", true);
   ASSERT_TRUE(traced.ok) << test::text_of(traced.json);
   EXPECT_EQ(traced.result(), R"({"v":4})");
@@ -90,8 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"an invalid nested graph", document_json({output_node()}, {}),
                     R"("Invalid graph")", "null"},
         FailureCase{"a nested node fails",
-                    document_json({input_node(), setter("x", "v", "1 +"), output_node()},
-                                  {"in>x", "x>out"}),
+                    test::through_node("x", setter("x", "v", "1 +")),
                     R"("Failed to evaluate expression: \"1 +\"")",
                     R"({"in":{"id":"in","input":null,"name":"in","order":0,"output":{},"performance":"T","traceData":null},)"
                     R"("x":{"id":"x","input":{},"name":"x","order":1,"output":null,"performance":"T","traceData":{}}})"}));
@@ -111,8 +104,7 @@ TEST_F(DecisionNodeTest, FourNestedLevelsRunUnderMaxDepthFive) {
   loader_->add("l1", calling("l2"));
   loader_->add("l2", calling("l3"));
   loader_->add("l3", calling("l4"));
-  loader_->add("l4", document_json({input_node(), setter("x", "deep", "true"), output_node()},
-                                   {"in>x", "x>out"}));
+  loader_->add("l4", test::through_node("x", setter("x", "deep", "true")));
   EXPECT_EQ(evaluate(calling("l1"), "{}").result(), R"({"deep":true})");
   loader_->add("l4", calling("l5"));
   loader_->add("l5", document_json({input_node(), output_node()}, {"in>out"}));

@@ -17,6 +17,16 @@ bool holds_true(const std::expected<Variable, expression::IsolateError>& value) 
   return value && value->as_bool() != nullptr && *value->as_bool();
 }
 
+// A column value, and the same made ready for the fast tests of many rules.
+struct ColumnValue {
+  explicit ColumnValue(Variable computed) : value(std::move(computed)), operand(value) {}
+  ColumnValue(const ColumnValue&) = delete;
+  ColumnValue& operator=(const ColumnValue&) = delete;
+
+  Variable value;
+  FastOperand operand;  // refers to `value`
+};
+
 // One run's isolate and its column values. The environment's "$" is the value of the last input
 // column with a field that was tested, as each test sets it; since only the machine reads it,
 // writing it is put off until the machine runs next (a cell with a fast form tests the value
@@ -38,13 +48,14 @@ class TableRun {
 
   // The column value of a column with a field, computed (and kept in the reference map) when
   // first asked for; none when it fails to evaluate. Makes it the pending "$".
-  const Variable* column_value(std::size_t column) {
+  const ColumnValue* column_value(std::size_t column) {
     const std::size_t slot = table_.field_slot(column);
     if (!values_[slot]) {
       settle_dollar();
       const CompiledExpression& field = *table_.input_field(column);
       if (!field.set_reference(isolate_)) return nullptr;
-      values_[slot] = isolate_.get_reference((*table_.content().inputs)[column].field->view());
+      values_[slot].emplace(
+          *isolate_.get_reference((*table_.content().inputs)[column].field->view()));
       current_ = slot;
     }
     pending_ = slot;
@@ -57,7 +68,7 @@ class TableRun {
 
   const CompiledTable& table_;
   Isolate& isolate_;
-  std::vector<std::optional<Variable>> values_;  // by field slot
+  std::vector<std::optional<ColumnValue>> values_;  // by field slot
   std::size_t current_ = none;  // the slot whose value "$" holds
   std::size_t pending_ = none;  // the slot whose value "$" should hold
   std::size_t pending_column_ = 0;
@@ -72,10 +83,10 @@ bool inputs_pass(const CompiledTable& table, std::size_t rule, TableRun& run) {
     if (cell.text == nullptr) return false;
     if (!cell.program) continue;
     if (table.input_field(column) != nullptr) {
-      const Variable* value = run.column_value(column);
+      const ColumnValue* value = run.column_value(column);
       if (value == nullptr) return false;
       if (cell.fast) {
-        if (const std::optional<bool> passed = cell.fast->test(*value)) {
+        if (const std::optional<bool> passed = cell.fast->test(value->operand)) {
           if (!*passed) return false;
           continue;
         }

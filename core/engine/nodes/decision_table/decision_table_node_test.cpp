@@ -24,9 +24,7 @@ std::string table_content(std::string_view inputs, std::string_view outputs,
 }
 
 std::string table_document(const std::string& content) {
-  return document_json({input_node(), node_json("t", "decisionTableNode", content, "T"),
-                        output_node()},
-                       {"in>t", "t>out"});
+  return test::through_node("t", node_json("t", "decisionTableNode", content, "T"));
 }
 
 const char* const age_inputs = R"([{"id":"c1","name":"Age","field":"age"}])";

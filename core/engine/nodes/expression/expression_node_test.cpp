@@ -29,9 +29,7 @@ std::string expressions(std::initializer_list<std::pair<std::string_view, std::s
 }
 
 std::string expression_document(const std::string& content) {
-  return document_json({input_node(), node_json("x", "expressionNode", content, "X"),
-                        output_node()},
-                       {"in>x", "x>out"});
+  return test::through_node("x", node_json("x", "expressionNode", content, "X"));
 }
 
 struct ExpressionCase {

@@ -9,10 +9,7 @@
 namespace qel::engine {
 namespace {
 
-using test::document_json;
-using test::input_node;
 using test::node_json;
-using test::output_node;
 
 // Records the version context it was handed; version 2 fails when the script says "fail".
 class FakeRunner final : public FunctionNodeRunner {
@@ -56,9 +53,7 @@ class FunctionNodeTest : public ::testing::Test {
   void TearDown() override { register_function_node_runner(nullptr); }
 
   test::Outcome evaluate(std::string_view content, bool traced) {
-    const std::string doc = document_json(
-        {input_node(), node_json("f", "functionNode", content, "F"), output_node()},
-        {"in>f", "f>out"});
+    const std::string doc = test::through_node("f", node_json("f", "functionNode", content, "F"));
     return test::evaluate(doc, R"({"a":1})", traced);
   }
 
