@@ -95,6 +95,7 @@ inline constexpr std::size_t js_stack_reserve = 64 * 1024;
 // over, so a small value can stand for an enormous tree once copied; 2^23 values (about 200 MB of
 // Variables) is far above any decision's data and stops such a copy in well under a second.
 inline constexpr std::uint64_t max_js_conversion_values = std::uint64_t{1} << 23;
+
 // Passes one walk of a decision graph may start over: a switch that cuts branches restarts the
 // walk from the input node, and each switch is decided once, so a walk restarts at most once per
 // switch. Every pass revisits the graph, so a graph of many thousands of cutting switches would

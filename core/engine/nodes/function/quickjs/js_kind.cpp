@@ -87,4 +87,13 @@ std::string_view js_kind_debug_name(JsKind kind) noexcept {
   return "Unknown";
 }
 
+std::string_view js_kind_name_of(JSContext* context, JSValue value) {
+  const std::expected<JsKind, JsError> kind = js_kind_of(context, value);
+  if (!kind) {
+    JS_FreeValue(context, JS_GetException(context));
+    return js_kind_name(JsKind::Unknown);
+  }
+  return js_kind_name(*kind);
+}
+
 }  // namespace qel::engine::quickjs

@@ -39,6 +39,9 @@ std::expected<JsKind, JsError> js_kind_of(JSContext* context, JSValue value);
 
 // The kind's name in conversion errors: "uninitialized", "int", "big_int", "Unknown type", ...
 std::string_view js_kind_name(JsKind kind) noexcept;
+// The conversion-error name of a value's kind; "Unknown type" when asking throws (the exception
+// is dropped, since the name is wanted for an error of its own).
+std::string_view js_kind_name_of(JSContext* context, JSValue value);
 // The kind's name in debug renderings: "Uninitialized", "Int", "BigInt", "Unknown", ...
 std::string_view js_kind_debug_name(JsKind kind) noexcept;
 

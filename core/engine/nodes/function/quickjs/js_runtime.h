@@ -121,6 +121,11 @@ class JsContext {
   JSContext* get() const noexcept { return context_; }
   JsRuntime& runtime() const noexcept { return *runtime_; }
 
+  // The object this context works for (the function runtime of an evaluation), for native
+  // functions called from its JavaScript to find; null until set.
+  void set_host(void* host) noexcept { host_ = host; }
+  void* host() const noexcept { return host_; }
+
   // Declares a module made by native code: its exports are set when the engine evaluates it.
   // The context files and owns the module; a name holding a NUL fails with that error.
   std::expected<JSModuleDef*, JsError> new_native_module(std::string_view name,
@@ -133,6 +138,7 @@ class JsContext {
 
   std::shared_ptr<JsRuntime> runtime_;  // released after the context
   JSContext* context_;
+  void* host_ = nullptr;
   // Exports of native modules declared but not yet evaluated; values are released before the
   // context, since the engine frees a context only when nothing refers into it.
   std::unordered_map<JSModuleDef*, std::vector<NativeExport>> pending_exports_;

@@ -51,23 +51,32 @@ std::expected<std::string, JsError> ModuleRegistry::resolve_function_module(
   return std::unexpected(JsError::resolving(requested, base));
 }
 
+std::expected<JSModuleDef*, JsError> module_record(JSContext* context, JSValue read,
+                                                   std::string_view name) {
+  if (JS_IsException(read)) {
+    JS_FreeValue(context, JS_GetException(context));
+    return std::unexpected(JsError::loading(name));
+  }
+  // A module record belongs to the context that filed it and is never freed by a handle.
+  if (JS_VALUE_GET_TAG(read) != JS_TAG_MODULE) {
+    JS_FreeValue(context, read);
+    return std::unexpected(JsError::loading(name));
+  }
+  return static_cast<JSModuleDef*>(JS_VALUE_GET_PTR(read));
+}
+
+std::expected<JSModuleDef*, JsError> read_bytecode_module(JSContext* context,
+                                                          const BytecodeModule& module) {
+  return module_record(context,
+                       JS_ReadObject(context, module.image.data(), module.image.size(),
+                                     JS_READ_OBJ_BYTECODE),
+                       module.name);
+}
+
 std::expected<JSModuleDef*, JsError> ModuleRegistry::read_bundle(JSContext* context,
                                                                  std::string_view name) const {
   for (const BytecodeModule& module : bundle_) {
-    if (module.name != name) continue;
-    // Only images built into the program with this engine are ever read as bytecode.
-    JSValue read = JS_ReadObject(context, module.image.data(), module.image.size(),
-                                 JS_READ_OBJ_BYTECODE);
-    if (JS_IsException(read)) {
-      JS_FreeValue(context, JS_GetException(context));
-      return std::unexpected(JsError::loading(name));
-    }
-    // A module record belongs to the context that filed it and is never freed by a handle.
-    if (JS_VALUE_GET_TAG(read) != JS_TAG_MODULE) {
-      JS_FreeValue(context, read);
-      return std::unexpected(JsError::loading(name));
-    }
-    return static_cast<JSModuleDef*>(JS_VALUE_GET_PTR(read));
+    if (module.name == name) return read_bytecode_module(context, module);
   }
   return std::unexpected(JsError::loading(name));
 }

@@ -81,6 +81,14 @@ class ModuleRegistry {
 
 using ModuleRegistryPtr = std::shared_ptr<ModuleRegistry>;
 
+// The module record a read or compile gave, filed in the context; a thrown read or a value that
+// is no module is the loading error for the name (the exception is dropped).
+std::expected<JSModuleDef*, JsError> module_record(JSContext* context, JSValue read,
+                                                   std::string_view name);
+// Reads an image built into the program; only such images are ever read as bytecode.
+std::expected<JSModuleDef*, JsError> read_bytecode_module(JSContext* context,
+                                                          const BytecodeModule& module);
+
 ModuleRegistry build_function_module_registry(std::vector<NativeModule> native_modules = {});
 ModuleRegistryPtr new_module_registry(std::vector<NativeModule> native_modules = {});
 
