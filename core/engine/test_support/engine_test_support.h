@@ -126,10 +126,10 @@ inline std::string graph_text(std::initializer_list<std::string_view> nodes,
   };
   std::string text = R"({"nodes":[)";
   bool first = true;
-  for (std::string_view spec : nodes) {
-    const std::size_t colon = spec.find(':');
-    const std::string_view id = spec.substr(0, colon);
-    std::string_view rest = spec.substr(colon + 1);
+  for (std::string_view entry : nodes) {
+    const std::size_t colon = entry.find(':');
+    const std::string_view id = entry.substr(0, colon);
+    std::string_view rest = entry.substr(colon + 1);
     const std::size_t name_at = rest.find(':');
     const std::string_view kind = rest.substr(0, name_at);
     std::string_view name = id;
@@ -152,12 +152,12 @@ inline std::string graph_text(std::initializer_list<std::string_view> nodes,
   }
   text += R"(],"edges":[)";
   int number = 0;
-  for (std::string_view spec : edges) {
-    const std::size_t arrow = spec.find('>');
+  for (std::string_view entry : edges) {
+    const std::size_t arrow = entry.find('>');
     text += number == 0 ? "" : ",";
     text += R"({"id":"e)" + std::to_string(++number) + R"(","sourceId":")" +
-            std::string(spec.substr(0, arrow)) + R"(","targetId":")" +
-            std::string(spec.substr(arrow + 1)) + R"("})";
+            std::string(entry.substr(0, arrow)) + R"(","targetId":")" +
+            std::string(entry.substr(arrow + 1)) + R"("})";
   }
   return text + "]}";
 }

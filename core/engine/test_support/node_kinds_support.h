@@ -39,17 +39,17 @@ inline std::string document_json(std::initializer_list<std::string> nodes,
   text += R"(],"edges":[)";
   int number = 0;
   for (const std::string& edge : edges) {
-    const std::string_view spec = edge;
-    const std::size_t arrow = spec.find('>');
-    const std::size_t hash = spec.find('#');
-    const std::string_view target = spec.substr(arrow + 1, hash == std::string_view::npos
+    const std::string_view entry = edge;
+    const std::size_t arrow = entry.find('>');
+    const std::size_t hash = entry.find('#');
+    const std::string_view target = entry.substr(arrow + 1, hash == std::string_view::npos
                                                                ? std::string_view::npos
                                                                : hash - arrow - 1);
     text += number == 0 ? "" : ",";
     text += R"({"id":"e)" + std::to_string(++number) + R"(","sourceId":")" +
-            std::string(spec.substr(0, arrow)) + R"(","targetId":")" + std::string(target) + "\"";
+            std::string(entry.substr(0, arrow)) + R"(","targetId":")" + std::string(target) + "\"";
     if (hash != std::string_view::npos) {
-      text += R"(,"sourceHandle":")" + std::string(spec.substr(hash + 1)) + "\"";
+      text += R"(,"sourceHandle":")" + std::string(entry.substr(hash + 1)) + "\"";
     }
     text += "}";
   }
