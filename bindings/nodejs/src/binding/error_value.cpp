@@ -92,3 +92,14 @@ void throw_error_value(napi_env env, ErrorValue error) {
 }
 
 }  // namespace qel::bindings
+
+void reject_out_of_memory(napi_env env, napi_deferred deferred) noexcept {
+  napi_value code = nullptr;
+  napi_value message = nullptr;
+  napi_value error = nullptr;
+  if (napi_create_string_utf8(env, "GenericFailure", NAPI_AUTO_LENGTH, &code) == napi_ok &&
+      napi_create_string_utf8(env, "Out of memory", NAPI_AUTO_LENGTH, &message) == napi_ok &&
+      napi_create_error(env, code, message, &error) == napi_ok) {
+    napi_reject_deferred(env, deferred, error);
+  }
+}

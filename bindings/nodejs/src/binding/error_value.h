@@ -66,6 +66,10 @@ inline std::expected<void, ErrorValue> check(napi_status status, std::string_vie
 // Null only when the engine can create nothing at all (it is terminating).
 napi_value error_to_js(napi_env env, ErrorValue error);
 
+// Rejects `deferred` with a GenericFailure "Out of memory" error made of fixed texts: the way to
+// settle a promise still when converting its outcome ran out of memory.
+void reject_out_of_memory(napi_env env, napi_deferred deferred) noexcept;
+
 // Throws the error into JavaScript; the calling callback then returns null. An exception that is
 // already pending wins over the module's own error.
 void throw_error_value(napi_env env, ErrorValue error);

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "bindings/nodejs/src/binding/error_value.h"
 #include "bindings/nodejs/src/binding/fixed_errors.h"
 
 namespace qel::bindings {
@@ -60,16 +61,8 @@ class SettleQueue {
         napi_reject_deferred(env, deferred_, error);
       }
     } catch (...) {
-      // Out of memory while converting: the promise must still settle, with a text that needs
-      // no allocation.
-      napi_value code = nullptr;
-      napi_value message = nullptr;
-      napi_value error = nullptr;
-      if (napi_create_string_utf8(env, "GenericFailure", NAPI_AUTO_LENGTH, &code) == napi_ok &&
-          napi_create_string_utf8(env, "Out of memory", NAPI_AUTO_LENGTH, &message) == napi_ok &&
-          napi_create_error(env, code, message, &error) == napi_ok) {
-        napi_reject_deferred(env, deferred_, error);
-      }
+      // Out of memory while converting: the promise must still settle.
+      reject_out_of_memory(env, deferred_);
     }
   }
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "bindings/nodejs/src/binding/error_value.h"
 #include "bindings/nodejs/src/binding/fixed_errors.h"
 #include "bindings/nodejs/src/binding/handle_scope.h"
 #include "bindings/nodejs/src/binding/json_to_js.h"
@@ -32,16 +33,8 @@ void settle_promise(napi_env env, napi_deferred deferred, TaskOutcome outcome) {
       napi_reject_deferred(env, deferred, error);
     }
   } catch (...) {
-    // Out of memory while converting: the promise must still settle, with a text that needs no
-    // allocation.
-    napi_value code = nullptr;
-    napi_value message = nullptr;
-    napi_value error = nullptr;
-    if (napi_create_string_utf8(env, "GenericFailure", NAPI_AUTO_LENGTH, &code) == napi_ok &&
-        napi_create_string_utf8(env, "Out of memory", NAPI_AUTO_LENGTH, &message) == napi_ok &&
-        napi_create_error(env, code, message, &error) == napi_ok) {
-      napi_reject_deferred(env, deferred, error);
-    }
+    // Out of memory while converting: the promise must still settle.
+    reject_out_of_memory(env, deferred);
   }
 }
 
