@@ -53,7 +53,7 @@ class ModuleInstance {
   // Called when the environment goes; the last environment's release shuts the runtime down.
   void release_runtime() noexcept { runtime_.reset(); }
 
-  // The environment's promise hub (promise_task.h), owned by its thread-safe function, which
+  // The environment's promise hub (settle_hub.h), owned by its thread-safe function, which
   // lives until the environment is torn down.
   SettleHub* settle_hub() const noexcept { return settle_hub_; }
   void keep_settle_hub(SettleHub* hub) noexcept { settle_hub_ = hub; }
