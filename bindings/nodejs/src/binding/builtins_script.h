@@ -111,11 +111,11 @@ inline constexpr std::string_view builtins_script = R"js((() => {
       refusal = detail === undefined ? [kind] : [kind, detail];
       return -1;
     };
-    const scalar = (piece) => {
+    const scalar = (json) => {
       if (placed >= maxValues) return refuse(11);
       placed += 1;
       written += 1;
-      text += piece;
+      text += json;
       return 0;
     };
     // Each gives the value's height (0 for a scalar), or -1 once refused.
