@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/engine/nodes/function/v2/javascript_runner.h"
 #include "core/engine/test_support/node_kinds_support.h"
@@ -206,6 +207,72 @@ TEST_F(FunctionNodeV2Test, AFailureEndsTheLogWithTheErrorLine) {
   EXPECT_EQ(syntax.at("trace/f/traceData/log").rfind(R"([{"lines":["\"Error: )", 0), 0u) << syntax.at("trace/f/traceData/log");
 }
 
+// The msSinceRun of every entry of the log at `path`.
+std::vector<long> log_times(const test::Outcome& outcome, std::string_view path) {
+  std::vector<long> times;
+  const std::expected<types::JsonValue, types::JsonReadError> log =
+      types::read_json_document(outcome.at(path));
+  if (!log || !log->is_array()) {
+    ADD_FAILURE() << "no log at " << path << ": " << outcome.at(path);
+    return times;
+  }
+  for (const types::JsonValue& entry : *log->as_array()) {
+    times.push_back(std::stol(entry.as_object()->find("msSinceRun")->as_number()->text()));
+  }
+  return times;
+}
+
+// Only lower bounds: a busy machine may take longer, never shorter.
+TEST_F(FunctionNodeV2Test, SleepsLastAtLeastTheirTimeAndTheLogShowsIt) {
+  const test::Outcome slept = run(
+      "export const handler = async () => { console.log(0); await console.sleep(25); "
+      "console.log(1); await console.sleep(1.9); console.log(2); await console.sleep(0); "
+      "console.log(3); return 1; };",
+      true);
+  ASSERT_TRUE(slept.ok) << slept.at("source");
+  const std::vector<long> times = log_times(slept, "trace/f/traceData/log");
+  ASSERT_EQ(times.size(), 4u);
+  EXPECT_GE(times[0], 0);
+  EXPECT_GE(times[1] - times[0], 25);
+  EXPECT_GE(times[2] - times[1], 1);  // 1.9 sleeps 1 ms
+  EXPECT_GE(times[3], times[2]);
+
+  // The error line counts from the start of the node's run, which came before the console.
+  const test::Outcome failed = run(
+      "export const handler = async () => { console.log(0); await console.sleep(10); throw 1; };",
+      true);
+  ASSERT_FALSE(failed.ok);
+  const std::vector<long> failure_times = log_times(failed, "trace/f/traceData/log");
+  ASSERT_EQ(failure_times.size(), 2u);
+  EXPECT_GE(failure_times[1] - failure_times[0], 10);
+}
+
+// Code that makes the global config read-only fails the next node's run before its module is
+// declared: the trace holds the error line alone.
+TEST_F(FunctionNodeV2Test, ANonWritableConfigFailsTheNextNode) {
+  const std::string doc = document_json(
+      {input_node(),
+       node_json("a", "functionNode",
+                 function_content("export const handler = () => { Object.defineProperty(globalThis, "
+                                  "'config', { writable: false }); console.log('a'); return {}; };")),
+       node_json("b", "functionNode",
+                 function_content("console.log('b'); export const handler = () => 1;")),
+       output_node()},
+      {"in>a", "a>b", "b>out"});
+  const test::Outcome outcome = test::evaluate(doc, "{}", true);
+  ASSERT_FALSE(outcome.ok) << outcome.result();
+  EXPECT_EQ(outcome.at("nodeId"), R"("b")");
+  const std::string source = outcome.source();
+  EXPECT_EQ(source.rfind(R"("Error: )", 0), 0u) << source;
+  // One entry, the error line; what either node logged is not there.
+  const std::expected<types::JsonValue, types::JsonReadError> text = types::read_json_document(source);
+  ASSERT_TRUE(text && text->is_string());
+  const std::string line = error_line(*text->as_string());
+  EXPECT_EQ(log_times(outcome, "trace/b/traceData/log").size(), 1u);
+  EXPECT_NE(outcome.at("trace/b/traceData/log").find(test::text_of(types::JsonValue(line))), std::string::npos)
+      << outcome.at("trace/b/traceData/log");
+}
+
 TEST_F(FunctionNodeV2Test, NodesOfOneEvaluationShareTheRuntime) {
   const std::string doc = document_json(
       {input_node(),
@@ -281,6 +348,32 @@ TEST_F(NestedEvaluationTest, EvaluatesAnotherDecisionThroughTheLoader) {
   ASSERT_TRUE(outcome.ok) << outcome.at("source");
   EXPECT_EQ(outcome.result(),
             R"({"performance":"string","r":{"depth":1,"twice":42},"traced":true,"untraced":false})");
+}
+
+// A node that runs once per element shares the runtime: the first run declares "node:f", the
+// second "node:f." and the source's hash, a fresh module; from the third on the import finds the
+// second run's module, already evaluated, so its top level does not run again and its state goes
+// on counting.
+TEST_F(NestedEvaluationTest, ALoopsThirdRunFindsTheSecondRunsModule) {
+  loader_->add("counting", one_function_document(
+                               "let runs = 0; console.log('top'); export const handler = () => { "
+                               "console.log('call'); return { runs: ++runs }; };"));
+  const std::string doc = test::through_node(
+      "d", node_json("d", "decisionNode",
+                     R"({"key":"counting","inputField":"items","executionMode":"loop","outputPath":"counts"})"));
+  const test::Outcome outcome =
+      test::evaluate_with(DecisionEngine(loader_, std::make_shared<NoopCustomNode>()), doc,
+                          R"({"items":[{},{},{},{}]})", true);
+  ASSERT_TRUE(outcome.ok) << outcome.at("source");
+  EXPECT_EQ(outcome.at("result/counts"), R"([{"runs":1},{"runs":1},{"runs":2},{"runs":3}])");
+  // The top level logs in the runs that evaluate a module: the first two.
+  const std::string runs = outcome.at("trace/d/traceData");
+  std::size_t top_lines = 0;
+  for (std::size_t at = runs.find(R"(\"top\")"); at != std::string::npos;
+       at = runs.find(R"(\"top\")", at + 1)) {
+    ++top_lines;
+  }
+  EXPECT_EQ(top_lines, 2u) << runs;
 }
 
 struct RejectionCase {
