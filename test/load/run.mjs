@@ -62,6 +62,10 @@ async function functionNodesRun() {
 }
 const withFunction = await functionNodesRun();
 if (!withFunction) console.log('load run: function nodes cannot run in this build (no JavaScript engine is registered): their scenarios are skipped');
+// Function nodes that loop for good (in the worker threads, and the hostile ones) hold their
+// pinned worker until the time limit; a short one keeps the run short.
+const functionLimitMillis = 1000;
+qel.overrideConfig({ functionTimeoutMillis: functionLimitMillis });
 
 let engine;
 engine = new qel.QelEngine({ loader: makeLoader(qel, withFunction, () => engine), customHandler: makeCustomHandler(() => engine) });
@@ -215,8 +219,6 @@ console.log(`load run (${form.name}): passed on ${os.cpus().length} processors, 
 process.exit(0);
 
 async function hostileFunctions() {
-  const limitMillis = 1000;
-  qel.overrideConfig({ functionTimeoutMillis: limitMillis });
   const plainEngine = new qel.QelEngine();
   const plain = plainEngine.createDecision(functionDecision('export const handler = (input) => ({ doubled: input.n * 2 });'));
   const plainRow = {
@@ -258,8 +260,7 @@ async function hostileFunctions() {
   await rate('beside hostile ones');
   running = false;
   await Promise.all(loops);
-  console.log(`hostile function nodes ended as their node errors: ${hostile.map((row) => `${row.name} ${row.ended}`).join(', ')} (time limit ${limitMillis} ms)`);
+  console.log(`hostile function nodes ended as their node errors: ${hostile.map((row) => `${row.name} ${row.ended}`).join(', ')} (time limit ${functionLimitMillis} ms)`);
   for (const row of hostile) if (row.ended === 0) fail(`${row.name}: none ended`);
-  qel.overrideConfig({ functionTimeoutMillis: 5000 });
   console.log(`RSS after the function nodes: ${mib(residentSet())} MiB`);
 }

@@ -6,7 +6,7 @@
 // `collectable` waits on a promise nothing refers to: it stays pending until that promise is
 // collected, and then fails as its check says.
 
-import { checkQuote, quoteContext } from './documents.mjs';
+import { checkQuote, functionDecision, quoteContext } from './documents.mjs';
 import { handlerFaults, loaderFaults } from './callbacks.mjs';
 
 const traceOptions = [undefined, { trace: true }, { trace: 'string' }, { trace: 'reference' },
@@ -129,5 +129,35 @@ export function scenarios({ engine, decision, withFunction }) {
       check: () => (outcome) => (outcome.thrown?.startsWith('StringExpected: ') ? null : `outcome ${JSON.stringify(outcome)}`),
     },
   ];
+  if (withFunction) rows.push(...functionRows(engine));
   return rows;
+}
+
+// Function nodes beside the rest (the hostile ones have a phase of their own): one that
+// evaluates a further decision through the engine's loader, one that imports the libraries and
+// the module "qel", one that fails.
+function functionRows(engine) {
+  const decision = (source) => engine.createDecision(functionDecision(source));
+  const nested = decision(`export const handler = async (input) => {
+    const inner = await __evaluate('leaf', { total: input.n });
+    return { doubled: inner.result.doubled };
+  };`);
+  const libraries = decision(`import dayjs from 'dayjs'; import Big from 'big.js'; import { z } from 'zod';
+    import { evaluateExpression } from 'qel';
+    export const handler = (input) => ({ year: dayjs('2024-01-02').year(), sum: new Big('0.1').plus('0.2').toString(),
+      n: z.number().parse(input.n), tripled: evaluateExpression('n * 3', input) });`);
+  const throwing = decision("export const handler = async () => { console.log('about to fail'); throw new Error('m'); };");
+  const answers = (wanted) => (outcome) =>
+    outcome.ok && JSON.stringify(outcome.value.result) === JSON.stringify(wanted) ? null : `outcome ${JSON.stringify(outcome)}`;
+  const run = (target) => (n, safe) => (safe ? target.safeEvaluate({ n }, { trace: n % 2 === 0 }) : target.evaluate({ n }));
+  return [
+    { name: 'function node evaluating a further decision', weight: 2, start: run(nested), check: (n) => answers({ doubled: 2 * n }) },
+    {
+      name: 'function node with the libraries and the module qel',
+      weight: 2,
+      start: run(libraries),
+      check: (n) => answers({ n, sum: '0.3', tripled: 3 * n, year: 2024 }),
+    },
+    { name: 'function node that throws', weight: 1, start: run(throwing), check: () => expectNodeError('f', /^Error: m\n/) },
+  ];
 }
