@@ -75,37 +75,24 @@ export function quote({ subKey = 'leaf', customKind = 'ok', withFunction = true 
   return { nodes, edges: edges(...path) };
 }
 
+// input → the node → output
+const through = (middle) => ({
+  nodes: [node('in', 'inputNode'), middle, node('out', 'outputNode')],
+  edges: edges(['in', middle.id], [middle.id, 'out']),
+});
+const expression = (id, key, value) => node(id, 'expressionNode', { expressions: [{ id: 'e', key, value }] });
+
 // The sub-decision the quote loads.
-export const leaf = {
-  nodes: [
-    node('in', 'inputNode'),
-    node('x', 'expressionNode', { expressions: [{ id: 'd', key: 'doubled', value: 'total * 2' }] }),
-    node('out', 'outputNode'),
-  ],
-  edges: edges(['in', 'x'], ['x', 'out']),
-};
+export const leaf = through(expression('x', 'doubled', 'total * 2'));
 
 // A decision that loads itself until the depth limit ends it.
-export const selfLoading = (key) => ({
-  nodes: [node('in', 'inputNode'), node('sub', 'decisionNode', { key }), node('out', 'outputNode')],
-  edges: edges(['in', 'sub'], ['sub', 'out']),
-});
+export const selfLoading = (key) => through(node('sub', 'decisionNode', { key }));
 
 // An expression that fails when evaluated.
-export const failing = {
-  nodes: [
-    node('in', 'inputNode'),
-    node('calc', 'expressionNode', { expressions: [{ id: 'x', key: 'v', value: '1 +' }] }),
-    node('out', 'outputNode'),
-  ],
-  edges: edges(['in', 'calc'], ['calc', 'out']),
-};
+export const failing = through(expression('calc', 'v', '1 +'));
 
 // One function node between input and output.
-export const functionDecision = (source) => ({
-  nodes: [node('in', 'inputNode'), node('f', 'functionNode', { source }), node('out', 'outputNode')],
-  edges: edges(['in', 'f'], ['f', 'out']),
-});
+export const functionDecision = (source) => through(node('f', 'functionNode', { source }));
 
 const tiers = ['gold', 'silver', 'bronze'];
 
