@@ -59,6 +59,14 @@ inline constexpr std::uint64_t max_evaluation_memory_units = std::uint64_t{1} <<
 // context of eight million elements or 64 MB of text handed back whole.
 inline constexpr std::uint64_t max_result_expansion_units = max_evaluation_memory_units;
 
+// Largest tree the trace of one evaluation may expand to, all its entries together (each node's
+// input and output, its trace data), in the units above. Nodes hand on what they were given and
+// every input holds the outputs before it under "$nodes", so a chain of a few dozen nodes shares
+// its way to an exponential trace without any node building much. Eight times one result's
+// budget leaves room for a large context carried through many nodes, and keeps the writing of
+// the largest trace admitted to seconds.
+inline constexpr std::uint64_t max_trace_expansion_units = 8 * max_result_expansion_units;
+
 // Compiled sources each thread of the Node.js module keeps, so that a source given again is not
 // compiled again: an application evaluates a few hundred distinct sources at most, and 4096 of
 // them cost a few megabytes. The sources kept hold at most 16 MiB of text per thread, so that a
