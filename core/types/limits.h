@@ -142,4 +142,13 @@ inline constexpr std::size_t http_max_response_bytes = std::size_t{64} << 20;
 // Most redirects one request follows before it fails.
 inline constexpr long http_max_redirects = 10;
 
+// Time a credential endpoint (a token exchange, a metadata service) has to connect, and to answer
+// in full. Such endpoints answer in milliseconds; the short connect time also ends quickly the
+// tries of metadata services where there are none.
+inline constexpr std::int64_t credential_endpoint_connect_timeout_ms = 2'000;
+inline constexpr std::int64_t credential_endpoint_total_timeout_ms = 10'000;
+
+// Largest answer of a credential endpoint: a token answer is a few kilobytes.
+inline constexpr std::size_t credential_endpoint_max_response_bytes = std::size_t{1} << 20;
+
 }  // namespace qel::types::limits

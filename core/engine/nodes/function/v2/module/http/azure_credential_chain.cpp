@@ -1,5 +1,6 @@
 #include <chrono>
 
+#include "core/engine/nodes/function/v2/module/http/credential_endpoints.h"
 #include "core/engine/nodes/function/v2/module/http/credential_provider.h"
 #include "core/engine/nodes/function/v2/module/http/url.h"
 #include "core/types/json/json_reader.h"
@@ -66,10 +67,9 @@ class ClientCredentialMember final : public AzureProvider {
     }
     std::string authority = context.env("AZURE_AUTHORITY_HOST").value_or("https://login.microsoftonline.com");
     while (authority.ends_with('/')) authority.pop_back();
-    auto url = parse_url(authority + "/" + form_urlencode(*tenant) + "/oauth2/v2.0/token");
-    if (!url || (!url->is_https() && !url->is_loopback())) {
-      return std::unexpected(ProviderError{"the authority host must be an https URL"});
-    }
+    auto url = credential_endpoint(authority + "/" + form_urlencode(*tenant) + "/oauth2/v2.0/token",
+                                   "the authority host");
+    if (!url) return std::unexpected(url.error());
     HttpRequest request = endpoint_request("POST", std::move(*url));
     request.set_header("content-type", "application/x-www-form-urlencoded");
     request.body = std::move(body);
@@ -81,13 +81,10 @@ class ClientCredentialMember final : public AzureProvider {
 class ManagedIdentityMember final : public AzureProvider {
  public:
   Outcome provide(const SigningContext& context) const override {
-    const std::string endpoint =
-        context.env("AZURE_IMDS_ENDPOINT").value_or("http://169.254.169.254/metadata/identity/oauth2/token");
-    auto url = parse_url(endpoint);
-    if (!url) return std::unexpected(ProviderError{"invalid instance metadata endpoint"});
-    if (!url->is_https() && !url->is_loopback_or_link_local()) {
-      return std::unexpected(ProviderError{"instance metadata over plain http needs a local host"});
-    }
+    auto url = local_metadata_endpoint(
+        context.env("AZURE_IMDS_ENDPOINT").value_or("http://169.254.169.254/metadata/identity/oauth2/token"),
+        "instance metadata endpoint");
+    if (!url) return std::unexpected(url.error());
     url->query.reset();
     append_query_pair(*url, "api-version", "2018-02-01");
     append_query_pair(*url, "resource", storage_resource);

@@ -1,5 +1,6 @@
 #include <chrono>
 
+#include "core/engine/nodes/function/v2/module/http/credential_endpoints.h"
 #include "core/engine/nodes/function/v2/module/http/credential_provider.h"
 #include "core/engine/nodes/function/v2/module/http/crypto.h"
 #include "core/engine/nodes/function/v2/module/http/url.h"
@@ -28,15 +29,6 @@ std::expected<GoogleToken, ProviderError> token_from_answer(
   return out;
 }
 
-// A token endpoint receives a credential, so it must be https (or a local emulator).
-std::expected<Url, ProviderError> token_endpoint(std::string_view text) {
-  auto url = parse_url(text);
-  if (!url || (!url->is_https() && !url->is_loopback())) {
-    return std::unexpected(ProviderError{"the token endpoint must be an https URL"});
-  }
-  return std::move(*url);
-}
-
 HttpRequest form_post(Url url, std::string body) {
   HttpRequest request = endpoint_request("POST", std::move(url));
   request.set_header("content-type", "application/x-www-form-urlencoded");
@@ -60,7 +52,7 @@ Outcome from_credentials_file(const SigningContext& context, const std::string& 
     auto key = json_text(*file, "private_key");
     const std::string uri = json_text(*file, "token_uri").value_or("https://oauth2.googleapis.com/token");
     if (!email || !key) return std::unexpected(ProviderError{"the service account file is incomplete"});
-    auto endpoint = token_endpoint(uri);
+    auto endpoint = credential_endpoint(uri, "the token endpoint");
     if (!endpoint) return std::unexpected(endpoint.error());
     const auto now = std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count();
     const std::string header = base64url(R"({"alg":"RS256","typ":"JWT"})");
@@ -84,7 +76,8 @@ Outcome from_credentials_file(const SigningContext& context, const std::string& 
     if (!client_id || !client_secret || !refresh) {
       return std::unexpected(ProviderError{"the authorized user file is incomplete"});
     }
-    auto endpoint = token_endpoint(json_text(*file, "token_uri").value_or("https://oauth2.googleapis.com/token"));
+    auto endpoint = credential_endpoint(json_text(*file, "token_uri").value_or("https://oauth2.googleapis.com/token"),
+                                        "the token endpoint");
     if (!endpoint) return std::unexpected(endpoint.error());
     auto token = token_from_answer(context.fetch_json(form_post(
         std::move(*endpoint), "grant_type=refresh_token&client_id=" + form_urlencode(*client_id) +

@@ -12,10 +12,10 @@ namespace {
 
 ClientOptions endpoint_options() {
   ClientOptions options;
-  options.connect_timeout_ms = 2'000;
-  options.total_timeout_ms = 10'000;
-  options.max_response_bytes = 1 << 20;  // a token answer is a few kilobytes
-  options.max_redirects = 0;
+  options.connect_timeout_ms = types::limits::credential_endpoint_connect_timeout_ms;
+  options.total_timeout_ms = types::limits::credential_endpoint_total_timeout_ms;
+  options.max_response_bytes = types::limits::credential_endpoint_max_response_bytes;
+  options.max_redirects = 0;  // a credential must not follow a redirect anywhere
   return options;
 }
 
@@ -66,6 +66,13 @@ HttpRequest endpoint_request(std::string method, Url url) {
   request.method = std::move(method);
   request.url = std::move(url);
   return request;
+}
+
+std::string trimmed_text(std::string_view text) {
+  constexpr std::string_view blanks = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
 }
 
 std::optional<std::string> json_text(const types::JsonValue& object, std::string_view key) {

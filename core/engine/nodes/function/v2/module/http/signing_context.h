@@ -38,6 +38,9 @@ class SigningContext {
 // A request for a credential endpoint (the URL already checked by the caller).
 HttpRequest endpoint_request(std::string method, Url url);
 
+// Without surrounding spaces, tabs and line ends (as files and command outputs end).
+std::string trimmed_text(std::string_view text);
+
 // A member of a JSON object that is a string, else none.
 std::optional<std::string> json_text(const types::JsonValue& object, std::string_view key);
 
