@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "core/engine/nodes/function/v2/module/http/aws_chain_support.h"
 #include "core/engine/nodes/function/v2/module/http/credential_test_support.h"
 #include "core/engine/nodes/function/v2/module/http/loopback_server.h"
@@ -63,6 +65,42 @@ TEST(AwsChainTest, MetadataEndpointsOverPlainHttpMustBeLocal) {
       return report(!world.requests().empty(), "asked the endpoint") && report(key_of(outcome) != "AKID", "no key");
     });
   }
+}
+
+// A fake instance metadata service that hands out numbered session tokens and counts them.
+struct FakeImds {
+  std::atomic<int> tokens{0};
+  std::atomic<int> revoked_up_to{0};  // tokens numbered this or lower are refused with 401
+  LoopbackServer server{[this](const SeenRequest& seen) {
+    if (seen.method == "PUT" && seen.target == "/latest/api/token") {
+      return http_answer(200, "token-" + std::to_string(++tokens));
+    }
+    const auto token = seen.values("x-aws-ec2-metadata-token");
+    if (token.empty() || token[0].substr(0, 6) != "token-" ||
+        std::stoi(token[0].substr(6)) <= revoked_up_to) {
+      return http_answer(401, "");
+    }
+    if (seen.target == "/latest/meta-data/iam/security-credentials/") return http_answer(200, "role\n");
+    return http_answer(200, R"({"AccessKeyId":"AKIDIMDS","SecretAccessKey":"s","Token":"t"})");
+  }};
+};
+
+TEST(AwsChainTest, InstanceMetadataKeepsItsSessionToken) {
+  QEL_EXPECT_IN_CHILD({
+    FakeImds imds;
+    unsetenv("AWS_EC2_METADATA_DISABLED");
+    setenv("AWS_EC2_METADATA_SERVICE_ENDPOINT", imds.server.url("").c_str(), 1);
+    const auto member = make_aws_instance_metadata_member();
+    const SigningContext context;
+    const bool first = report(key_of(member->provide(context)) == "AKIDIMDS", "first") &&
+                       report(key_of(member->provide(context)) == "AKIDIMDS", "second") &&
+                       report(imds.tokens == 1, "one session token for both");
+    // A revoked token is refused once, then a fresh one serves.
+    imds.revoked_up_to = 1;
+    return first && report(key_of(member->provide(context)) == "AKIDIMDS", "after revocation") &&
+           report(imds.tokens == 2, "a fresh token") &&
+           report(key_of(member->provide(context)) == "AKIDIMDS", "kept again") && report(imds.tokens == 2, "kept");
+  });
 }
 
 }  // namespace

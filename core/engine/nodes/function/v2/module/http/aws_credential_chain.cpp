@@ -1,7 +1,9 @@
+#include <chrono>
 #include <vector>
 
 #include "core/engine/nodes/function/v2/module/http/aws_chain_support.h"
 #include "core/engine/nodes/function/v2/module/http/credential_endpoints.h"
+#include "core/engine/nodes/function/v2/module/http/token_cache.h"
 #include "core/types/json/json_reader.h"
 
 namespace qel::engine::http {
@@ -80,6 +82,9 @@ class ContainerMember final : public AwsProvider {
   std::string debug_text() const override { return "EcsCredentialsProvider"; }
 };
 
+// IMDSv2: a session token first, then every read carries it. The token lasts six hours and is
+// kept for the endpoint until shortly before then; a read refused with 401 (the token was
+// revoked or the instance restarted) drops it and the reads start once more with a fresh one.
 class InstanceMetadataMember final : public AwsProvider {
  public:
   Outcome provide(const SigningContext& context) const override {
@@ -88,38 +93,70 @@ class InstanceMetadataMember final : public AwsProvider {
         context.env("AWS_EC2_METADATA_SERVICE_ENDPOINT").value_or("http://169.254.169.254"),
         "instance metadata endpoint");
     if (!base) return std::unexpected(base.error());
-    auto at = [&](std::string_view path) {
-      Url url = *base;
-      url.path = std::string(path);
-      url.query.reset();
-      return url;
-    };
-    // IMDSv2: a session token first, then every read carries it.
-    HttpRequest token_request = endpoint_request("PUT", at("/latest/api/token"));
-    token_request.set_header("x-aws-ec2-metadata-token-ttl-seconds", "21600");
-    const TransferOutcome token = context.fetch(std::move(token_request));
-    if (!token || token->status != 200) return std::nullopt;  // not on an instance
-    auto read = [&](std::string_view path) -> std::expected<std::string, ProviderError> {
-      HttpRequest request = endpoint_request("GET", at(path));
-      request.set_header("x-aws-ec2-metadata-token", token->body);
-      const TransferOutcome answer = context.fetch(std::move(request));
-      if (!answer || answer->status != 200) {
-        return std::unexpected(ProviderError{"instance metadata refused " + std::string(path)});
+    for (int attempt = 0;; ++attempt) {
+      const std::optional<Secret> token = session_token(context, *base);
+      if (!token) return std::nullopt;  // not on an instance
+      Reads reads = read_credentials(context, *base, *token);
+      if (reads.refused_token && attempt == 0) {
+        sessions_.forget(base->text());
+        continue;
       }
-      return answer->body;
+      return std::move(reads.outcome);
+    }
+  }
+  std::string debug_text() const override { return "ImdsCredentialsProvider"; }
+
+ private:
+  static constexpr int token_seconds = 21600;
+
+  struct Reads {
+    Outcome outcome;
+    bool refused_token = false;
+  };
+
+  static Url at(const Url& base, std::string_view path) {
+    Url url = base;
+    url.path = std::string(path);
+    url.query.reset();
+    return url;
+  }
+
+  std::optional<Secret> session_token(const SigningContext& context, const Url& base) const {
+    const std::string key = base.text();
+    if (auto kept = sessions_.find(key, Clock::now())) return kept;
+    HttpRequest request = endpoint_request("PUT", at(base, "/latest/api/token"));
+    request.set_header("x-aws-ec2-metadata-token-ttl-seconds", std::to_string(token_seconds));
+    const Clock::time_point asked = Clock::now();
+    const TransferOutcome answer = context.fetch(std::move(request));
+    if (!answer || answer->status != 200) return std::nullopt;
+    Secret token(answer->body);
+    sessions_.keep(key, token, asked + std::chrono::seconds(token_seconds), asked);
+    return token;
+  }
+
+  static Reads read_credentials(const SigningContext& context, const Url& base, const Secret& token) {
+    bool refused_token = false;
+    auto read = [&](std::string_view path) -> std::expected<std::string, ProviderError> {
+      HttpRequest request = endpoint_request("GET", at(base, path));
+      request.set_header("x-aws-ec2-metadata-token", std::string(token.expose()));
+      const TransferOutcome answer = context.fetch(std::move(request));
+      if (answer && answer->status == 200) return answer->body;
+      if (answer && answer->status == 401) refused_token = true;
+      return std::unexpected(ProviderError{"instance metadata refused " + std::string(path)});
     };
     constexpr std::string_view roles = "/latest/meta-data/iam/security-credentials/";
     auto role = read(roles);
-    if (!role) return std::unexpected(role.error());
+    if (!role) return {std::unexpected(role.error()), refused_token};
     const std::string name = trimmed_text(role->substr(0, role->find('\n')));
-    if (name.empty()) return std::nullopt;
+    if (name.empty()) return {std::nullopt};
     auto body = read(std::string(roles) + name);
-    if (!body) return std::unexpected(body.error());
+    if (!body) return {std::unexpected(body.error()), refused_token};
     auto answer = types::read_json_document(*body);
-    if (!answer) return std::unexpected(ProviderError{"instance metadata answered no JSON"});
-    return credentials_from_json(*answer, "the instance metadata service");
+    if (!answer) return {std::unexpected(ProviderError{"instance metadata answered no JSON"})};
+    return {credentials_from_json(*answer, "the instance metadata service")};
   }
-  std::string debug_text() const override { return "ImdsCredentialsProvider"; }
+
+  mutable TokenCache<Secret> sessions_;
 };
 
 }  // namespace

@@ -132,4 +132,12 @@ std::expected<std::string, std::string> rs256_sign(std::string_view pem_private_
   return std::string(reinterpret_cast<const char*>(signature.data()), length);
 }
 
+std::expected<std::string, std::string> rs256_jwt(std::string_view header_json, std::string_view claims_json,
+                                                  std::string_view pem_private_key) {
+  const std::string signed_part = base64url(header_json) + "." + base64url(claims_json);
+  auto signature = rs256_sign(pem_private_key, signed_part);
+  if (!signature) return std::unexpected(signature.error());
+  return signed_part + "." + base64url(*signature);
+}
+
 }  // namespace qel::engine::http

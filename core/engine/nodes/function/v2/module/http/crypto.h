@@ -29,4 +29,9 @@ std::expected<std::string, std::string> base64_decode(std::string_view text);
 std::expected<std::string, std::string> rs256_sign(std::string_view pem_private_key,
                                                    std::string_view bytes);
 
+// A JSON Web Token signed with RS256: the two JSON texts base64url-encoded, joined by ".", and
+// their signature by the PEM private key after another ".".
+std::expected<std::string, std::string> rs256_jwt(std::string_view header_json, std::string_view claims_json,
+                                                  std::string_view pem_private_key);
+
 }  // namespace qel::engine::http

@@ -11,6 +11,9 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <thread>
+#include <vector>
+#include <atomic>
 
 #include "core/engine/nodes/function/v2/module/http/credential_provider.h"
 #include "core/engine/nodes/function/v2/module/http/credential_test_support.h"
@@ -197,16 +200,56 @@ TEST(SignRequestTest, GoogleServiceAccountTokenFromAVerifiedJwt) {
     setenv("GOOGLE_APPLICATION_CREDENTIALS", path.c_str(), 1);
     auto signed_request = sign_request(gcp_auth, request_to("https://storage.example.com/"));
     if (!report(signed_request.has_value(), "signed")) return false;
+    const auto again = sign_request(gcp_auth, request_to("https://storage.example.com/"));
     const ProvidersMade made = providers_made();
     return report(signed_request->header_values("authorization") == std::vector<std::string_view>{"Bearer ya29.verified"}, "bearer") &&
            report(!signed_request->has_header("x-amz-content-sha256"), "no AWS digest") &&
-           report(made.google && !made.aws, "only the Google provider is made");
+           report(made.google && !made.aws, "only the Google provider is made") &&
+           report(again.has_value() && token_server.requests().size() == 1, "the token is kept for the next request");
   });
   EXPECT_IN_CHILD({
     setenv("GOOGLE_APPLICATION_CREDENTIALS", "/nonexistent/credentials.json", 1);
     const auto refused = sign_request(gcp_auth, request_to("https://storage.example.com/"));
     return report(!refused && refused.error() == "Failed to sign request body", "unreadable file");
   });
+}
+
+struct KeptTokenCase {
+  const char* name;
+  int expires_in;
+  int threads;
+  int most_fetches;
+};
+
+// A token is kept until shortly before it expires, also when several requests sign at once.
+TEST(SignRequestTest, GoogleMetadataTokensAreKeptUntilShortlyBeforeExpiry) {
+  const KeptTokenCase cases[] = {
+      {"OneHour", 3600, 1, 1},
+      {"AboutToExpire", 60, 1, 3},
+      {"Concurrent", 3600, 8, 8},
+  };
+  for (const KeptTokenCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_IN_CHILD({
+      LoopbackServer metadata([&](const SeenRequest&) {
+        return http_answer(200, R"({"access_token":"ya29.metadata","expires_in":)" + std::to_string(row.expires_in) + "}");
+      });
+      setenv("GCE_METADATA_HOST", ("127.0.0.1:" + std::to_string(metadata.port())).c_str(), 1);
+      std::atomic<int> signed_count{0};
+      auto sign_three = [&] {
+        for (int i = 0; i < 3; ++i) {
+          if (sign_request(gcp_auth, request_to("https://storage.example.com/")).has_value()) ++signed_count;
+        }
+      };
+      std::vector<std::thread> threads;
+      for (int i = 0; i < row.threads; ++i) threads.emplace_back(sign_three);
+      for (std::thread& thread : threads) thread.join();
+      const int fetches = static_cast<int>(metadata.requests().size());
+      return report(signed_count == 3 * row.threads, "all signed") &&
+             report(fetches >= 1 && fetches <= row.most_fetches, std::to_string(fetches) + " fetches") &&
+             report(row.expires_in > 300 || fetches == 3, "fetched for each request");
+    });
+  }
 }
 
 TEST(SignRequestTest, GoogleMetadataAndAzureSources) {
@@ -302,6 +345,9 @@ TEST(CredentialProviderTest, DebugFormsNameTheChainWithoutSecrets) {
   EXPECT_EQ(wrapper.debug_text(),
             "CachedProvider(DefaultCredentialsChain [EnvironmentVariableCredentialsProvider, "
             "ProfileFileCredentialsProvider, EcsCredentialsProvider, ImdsCredentialsProvider])");
+  EXPECT_EQ(make_azure_chain()->debug_text(),
+            "AzureStorageCredentialChain [EnvironmentCredential, ClientSecretCredential, "
+            "WorkloadIdentityCredential, ImdsManagedIdentityCredential]");
   // Making a chain by hand touches no process-wide slot.
   EXPECT_FALSE(providers_made().aws);
 }
