@@ -30,8 +30,14 @@ std::optional<std::string> aws_config_path(const SigningContext& context);
 // default profile) when `section` is empty, else that section ("sso-session NAME").
 std::optional<IniKeys> aws_config_section(const SigningContext& context, std::string_view section = {});
 
+// Lower-case letters, digits and "-": a region name can go into a host name without changing it.
+bool is_aws_region_name(std::string_view region);
+
 // "2024-01-02T03:04:05Z", with or without fractional seconds; the time is UTC.
 std::optional<Clock::time_point> parse_iso_time(std::string_view text);
+
+// The text of the first element of that name ("<Name>text</Name>"), its entities decoded.
+std::optional<std::string> xml_element_text(std::string_view xml, std::string_view name);
 
 // AccessKeyId, SecretAccessKey and optionally Token and Expiration, as the container and
 // instance metadata endpoints answer; `source` names the endpoint in the error.
@@ -40,6 +46,10 @@ AwsProvider::Outcome credentials_from_json(const types::JsonValue& answer, std::
 // The members, in the chain's order.
 std::unique_ptr<AwsProvider> make_aws_environment_member();
 std::unique_ptr<AwsProvider> make_aws_profile_member();
+std::unique_ptr<AwsProvider> make_aws_sso_member();
+// `sts_endpoint` replaces the regional or global STS endpoint (for tests).
+std::unique_ptr<AwsProvider> make_aws_web_identity_member(std::optional<std::string> sts_endpoint = {});
+std::unique_ptr<AwsProvider> make_aws_process_member();
 std::unique_ptr<AwsProvider> make_aws_container_member();
 std::unique_ptr<AwsProvider> make_aws_instance_metadata_member();
 

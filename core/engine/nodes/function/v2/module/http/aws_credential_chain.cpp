@@ -172,6 +172,9 @@ std::unique_ptr<AwsProvider> make_aws_chain() {
   std::vector<std::unique_ptr<AwsProvider>> members;
   members.push_back(make_aws_environment_member());
   members.push_back(make_aws_profile_member());
+  members.push_back(make_aws_sso_member());
+  members.push_back(make_aws_web_identity_member());
+  members.push_back(make_aws_process_member());
   members.push_back(make_aws_container_member());
   members.push_back(make_aws_instance_metadata_member());
   return std::make_unique<ProviderChain<AwsCredentials>>("DefaultCredentialsChain", std::move(members));

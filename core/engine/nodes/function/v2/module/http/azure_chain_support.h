@@ -43,7 +43,10 @@ std::optional<Clock::time_point> azure_expiry(const AzureCredential& credential)
 
 // The members, in the chain's order.
 std::unique_ptr<AzureProvider> make_azure_environment_member();
+std::unique_ptr<AzureProvider> make_azure_cli_member();
+std::unique_ptr<AzureProvider> make_azure_certificate_member();
 std::unique_ptr<AzureProvider> make_azure_secret_member();
+std::unique_ptr<AzureProvider> make_azure_pipeline_member();
 std::unique_ptr<AzureProvider> make_azure_workload_identity_member();
 std::unique_ptr<AzureProvider> make_azure_managed_identity_member();
 

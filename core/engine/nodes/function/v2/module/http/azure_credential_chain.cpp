@@ -190,7 +190,10 @@ std::unique_ptr<AzureProvider> make_azure_managed_identity_member() {
 std::unique_ptr<AzureProvider> make_azure_chain() {
   std::vector<std::unique_ptr<AzureProvider>> members;
   members.push_back(make_azure_environment_member());
+  members.push_back(make_azure_cli_member());
+  members.push_back(make_azure_certificate_member());
   members.push_back(make_azure_secret_member());
+  members.push_back(make_azure_pipeline_member());
   members.push_back(make_azure_workload_identity_member());
   members.push_back(make_azure_managed_identity_member());
   return std::make_unique<ProviderChain<AzureCredential>>("AzureStorageCredentialChain",

@@ -32,7 +32,15 @@ void clear_cloud_environment() {
   setenv("AZURE_IMDS_ENDPOINT", "http://127.0.0.1:9/metadata/identity/oauth2/token", 1);
   set_proxy("http://127.0.0.1:9");
   char home[] = "/tmp/qel-http-home-XXXXXX";
-  if (mkdtemp(home) != nullptr) setenv("HOME", home, 1);
+  if (mkdtemp(home) == nullptr) return;
+  setenv("HOME", home, 1);
+  // Commands are found in HOME/bin first: an Azure command-line tool that knows no one unless a
+  // test writes another, whatever the machine has installed.
+  const std::string bin = std::string(home) + "/bin";
+  ::mkdir(bin.c_str(), 0700);
+  write_file(bin + "/az", "#!/bin/sh\nexit 1\n", true);
+  const char* path = std::getenv("PATH");
+  setenv("PATH", (bin + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
 }
 
 void set_proxy(const std::string& url) {

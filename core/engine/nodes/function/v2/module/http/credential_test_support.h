@@ -14,9 +14,10 @@
 namespace qel::engine::http::testing {
 
 // Clears every variable a credential chain reads, switches the instance metadata off, points
-// the other metadata hosts at a closed loopback port, makes a temporary HOME and sends whatever
-// would leave the machine to a proxy at that closed port (loopback hosts go direct), so that no
-// request of a test can reach another address.
+// the other metadata hosts at a closed loopback port, makes a temporary HOME (with HOME/bin first
+// on PATH, holding an Azure command-line tool that always fails) and sends whatever would leave
+// the machine to a proxy at that closed port (loopback hosts go direct), so that no request of a
+// test can reach another address.
 void clear_cloud_environment();
 
 // Sends every request for another host to this proxy URL instead (loopback hosts go direct).

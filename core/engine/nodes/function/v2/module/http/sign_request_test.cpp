@@ -344,9 +344,12 @@ TEST(CredentialProviderTest, DebugFormsNameTheChainWithoutSecrets) {
   const CachedProvider<AwsCredentials> wrapper{std::shared_ptr<const AwsProvider>(make_aws_chain())};
   EXPECT_EQ(wrapper.debug_text(),
             "CachedProvider(DefaultCredentialsChain [EnvironmentVariableCredentialsProvider, "
-            "ProfileFileCredentialsProvider, EcsCredentialsProvider, ImdsCredentialsProvider])");
+            "ProfileFileCredentialsProvider, SsoCredentialsProvider, "
+            "WebIdentityTokenCredentialsProvider, CredentialProcessProvider, "
+            "EcsCredentialsProvider, ImdsCredentialsProvider])");
   EXPECT_EQ(make_azure_chain()->debug_text(),
-            "AzureStorageCredentialChain [EnvironmentCredential, ClientSecretCredential, "
+            "AzureStorageCredentialChain [EnvironmentCredential, AzureCliCredential, "
+            "ClientCertificateCredential, ClientSecretCredential, AzurePipelinesCredential, "
             "WorkloadIdentityCredential, ImdsManagedIdentityCredential]");
   // Making a chain by hand touches no process-wide slot.
   EXPECT_FALSE(providers_made().aws);
