@@ -19,13 +19,12 @@
 namespace qel::engine::http {
 namespace {
 
+using testing::home;
 using testing::http_answer;
 using testing::LoopbackServer;
 using testing::report;
 using testing::SeenRequest;
 using testing::write_file;
-
-std::string home() { return std::getenv("HOME"); }
 
 // The bearer token of a credential, or the outcome's error or "none".
 std::string token_of(const AzureProvider::Outcome& outcome) {

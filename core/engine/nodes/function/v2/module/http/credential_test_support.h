@@ -20,6 +20,9 @@ namespace qel::engine::http::testing {
 // test can reach another address.
 void clear_cloud_environment();
 
+// The (temporary) HOME of the case.
+inline std::string home() { return std::getenv("HOME"); }
+
 // Sends every request for another host to this proxy URL instead (loopback hosts go direct).
 void set_proxy(const std::string& url);
 
