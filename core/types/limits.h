@@ -150,4 +150,22 @@ inline constexpr std::size_t http_max_response_bytes = std::size_t{64} << 20;
 // Most redirects one request follows before it fails.
 inline constexpr long http_max_redirects = 10;
 
+// Time a credential endpoint (a token exchange, a metadata service) has to connect, and to answer
+// in full. Such endpoints answer in milliseconds; the short connect time also ends quickly the
+// tries of metadata services where there are none.
+inline constexpr std::int64_t credential_endpoint_connect_timeout_ms = 2'000;
+inline constexpr std::int64_t credential_endpoint_total_timeout_ms = 10'000;
+
+// Largest answer of a credential endpoint: a token answer is a few kilobytes.
+inline constexpr std::size_t credential_endpoint_max_response_bytes = std::size_t{1} << 20;
+
+// Time a command that hands out credentials (credential_process, the Azure command-line tool) may
+// run. The Azure tool starts an interpreter and may refresh its token over the network, which
+// takes seconds; 30 s allows for that and still ends a command that hangs (waiting for a login,
+// for one) instead of holding the request.
+inline constexpr std::int64_t credential_command_timeout_ms = 30'000;
+
+// Most bytes read from such a command's output: its answer is a small JSON document.
+inline constexpr std::size_t credential_command_max_output_bytes = std::size_t{1} << 20;
+
 }  // namespace qel::types::limits
