@@ -6,37 +6,35 @@
 
 namespace qel::async {
 
-PinnedWorker::PinnedWorker()
-    : keep_running_(asio::make_work_guard(context_)), thread_([this] { context_.run(); }) {}
-
-PinnedWorker::~PinnedWorker() {
-  keep_running_.reset();
-  context_.stop();
-  if (thread_.joinable()) thread_.join();
+WorkerPool::WorkerPool(std::size_t workers) : board_(std::max<std::size_t>(workers, 1)) {
+  const std::size_t count = std::max<std::size_t>(workers, 1);
+  workers_.reserve(count);
+  for (std::size_t index = 0; index < count; ++index) {
+    workers_.push_back(std::make_unique<PinnedWorker>(board_, index, workers_));
+  }
+  // Only now: a worker may wake any of the others.
+  for (const auto& worker : workers_) worker->start();
 }
 
-WorkerPool::WorkerPool(std::size_t workers) {
-  workers_.reserve(std::max<std::size_t>(workers, 1));
-  for (std::size_t index = 0; index < std::max<std::size_t>(workers, 1); ++index) {
-    workers_.push_back(std::make_unique<PinnedWorker>());
-  }
+WorkerPool::~WorkerPool() {
+  for (const auto& worker : workers_) worker->stop();
 }
 
 WorkerPool::Choice WorkerPool::choose_worker() {
   for (;;) {
     std::size_t best = 0;
-    std::uint64_t best_count = workers_[0]->outstanding_.load(std::memory_order_acquire);
+    std::uint64_t best_count = workers_[0]->outstanding_count().load(std::memory_order_acquire);
     for (std::size_t index = 1; index < workers_.size(); ++index) {
-      const std::uint64_t count = workers_[index]->outstanding_.load(std::memory_order_acquire);
+      const std::uint64_t count = workers_[index]->outstanding_count().load(std::memory_order_acquire);
       if (count < best_count) {
         best = index;
         best_count = count;
       }
     }
     // A count that moved since it was read means the choice may be stale: look again.
-    if (workers_[best]->outstanding_.compare_exchange_strong(best_count, best_count + 1,
+    if (workers_[best]->outstanding_count().compare_exchange_strong(best_count, best_count + 1,
                                                              std::memory_order_acq_rel)) {
-      return Choice{best, JobCount(workers_[best]->outstanding_)};
+      return Choice{best, JobCount(workers_[best]->outstanding_count())};
     }
   }
 }

@@ -11,19 +11,22 @@
 // with the smallest count, the first one on ties; the count is raised with a compare-and-swap
 // from the value read, so two concurrent choices never both take the same slot, and lowered when
 // the job ends, however it ends (finished, failed, or dropped with its executor).
+//
+// A job is handed over through the worker's inbox and started by the worker itself
+// (pinned_worker.h).
 
 #include <asio/awaitable.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
-#include <asio/executor_work_guard.hpp>
-#include <asio/io_context.hpp>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "core/async/pinned_worker.h"
+#include "core/async/wake_board.h"
 
 namespace qel::async {
 
@@ -51,37 +54,14 @@ class JobCount {
   std::atomic<std::uint64_t>* count_;
 };
 
-class PinnedWorker {
- public:
-  using Executor = asio::io_context::executor_type;
-
-  // Starts the worker's thread, which runs until the worker is destroyed.
-  PinnedWorker();
-  PinnedWorker(const PinnedWorker&) = delete;
-  PinnedWorker& operator=(const PinnedWorker&) = delete;
-  // Stops the thread; jobs not finished are dropped, which gives their counts back.
-  ~PinnedWorker();
-
-  Executor executor() noexcept { return context_.get_executor(); }
-  std::uint64_t outstanding() const noexcept {
-    return outstanding_.load(std::memory_order_acquire);
-  }
-  std::thread::id thread_id() const noexcept { return thread_.get_id(); }
-
- private:
-  friend class WorkerPool;
-
-  // Declared first, destroyed last: dropping the context's unfinished jobs lowers it.
-  std::atomic<std::uint64_t> outstanding_{0};
-  asio::io_context context_{1};
-  asio::executor_work_guard<Executor> keep_running_;
-  std::thread thread_;
-};
-
 class WorkerPool {
  public:
   // At least one worker, whatever `workers` says.
   explicit WorkerPool(std::size_t workers);
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+  // Stops every worker before any is destroyed: a running worker may still wake the others.
+  ~WorkerPool();
 
   std::size_t size() const noexcept { return workers_.size(); }
   PinnedWorker& worker(std::size_t index) noexcept { return *workers_[index]; }
@@ -99,8 +79,12 @@ class WorkerPool {
   template <class MakeJob>
   std::size_t spawn(MakeJob make_job) {
     Choice choice = choose_worker();
-    asio::co_spawn(workers_[choice.index]->executor(),
-                   run_counted(std::move(choice.count), std::move(make_job)), asio::detached);
+    PinnedWorker& worker = *workers_[choice.index];
+    worker.hand_over([&worker, count = std::move(choice.count),
+                      make_job = std::move(make_job)]() mutable {
+      asio::co_spawn(worker.executor(), run_counted(std::move(count), std::move(make_job)),
+                     asio::detached);
+    });
     return choice.index;
   }
 
@@ -111,6 +95,7 @@ class WorkerPool {
     co_await make_job();
   }
 
+  WakeBoard board_;  // outlives the workers, who use it to the end
   std::vector<std::unique_ptr<PinnedWorker>> workers_;
 };
 

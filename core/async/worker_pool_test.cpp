@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/async/oneshot.h"
+#include "core/async/wake_board.h"
 
 namespace qel::async {
 namespace {
@@ -126,6 +127,54 @@ TEST(WorkerPool, FailedAndDroppedJobsGiveTheirCountsBack) {
     // The pool goes first, with the job still waiting; the sender after it.
   }
   EXPECT_EQ(outstanding_seen, 1u);
+}
+
+// Jobs handed over just as their worker settles into sleep, from several threads at once: a
+// wake-up lost on the way would leave a job waiting for ever (the test would hang). The pauses
+// straddle the time a worker looks for work before it sleeps.
+TEST(WorkerPool, JobsHandedToWorkersGoingToSleepAllRun) {
+  WorkerPool pool(3);
+  constexpr int threads = 3;
+  constexpr int jobs_per_thread = 150;
+  std::atomic<int> finished = 0;
+  std::vector<std::thread> handing;
+  for (int thread = 0; thread < threads; ++thread) {
+    handing.emplace_back([&, thread] {
+      for (int job = 0; job < jobs_per_thread; ++job) {
+        const int before = finished.load();
+        pool.spawn([&]() -> asio::awaitable<void> {
+          ++finished;
+          co_return;
+        });
+        if (thread == 0) wait_until([&] { return finished.load() > before; });
+        const auto pause = worker_idle_spin * ((job + thread) % 5) / 2;
+        std::this_thread::sleep_for(pause);
+      }
+    });
+  }
+  for (auto& thread : handing) thread.join();
+  wait_until([&] { return finished == threads * jobs_per_thread; });
+  wait_until([&] { return total_outstanding(pool) == 0; });
+}
+
+TEST(WakeBoard, RequestsGoToASpinningWorkerOnceOrBackToTheCaller) {
+  WakeBoard board(70);
+  std::vector<std::size_t> woken;
+  const auto record = [&](std::size_t index) { woken.push_back(index); };
+  // Nobody spins: the caller must wake the worker itself.
+  EXPECT_FALSE(board.leave_request(3));
+  board.take_requests(record);
+  woken.clear();
+  board.start_spinning();
+  EXPECT_TRUE(board.leave_request(5));
+  EXPECT_TRUE(board.leave_request(69));
+  EXPECT_TRUE(board.leave_request(5));
+  EXPECT_TRUE(board.has_requests());
+  board.take_requests(record);
+  EXPECT_EQ(woken, (std::vector<std::size_t>{5, 69}));
+  EXPECT_FALSE(board.has_requests());
+  board.stop_spinning();
+  EXPECT_FALSE(board.leave_request(0));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "bindings/nodejs/src/binding/js_string.h"
 
 #include <array>
+#include <utility>
 
+#include "bindings/nodejs/src/binding/js_property.h"
 #include "core/types/support/expected.h"
 
 namespace qel::bindings {
@@ -92,6 +94,16 @@ std::expected<std::string, ErrorValue> string_text(napi_env env, napi_value stri
                      "String holds a lone UTF-16 surrogate at index " + std::to_string(index)));
   }
   return text;
+}
+
+std::string string_form(napi_env env, napi_value value) {
+  napi_value text = nullptr;
+  if (napi_coerce_to_string(env, value, &text) != napi_ok) {
+    clear_pending_exception(env);
+    return {};
+  }
+  auto read = string_text(env, text);
+  return read ? std::move(*read) : std::string();
 }
 
 std::expected<std::string, ErrorValue> read_string_argument(napi_env env, napi_value value) {

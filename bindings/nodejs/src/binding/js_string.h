@@ -22,6 +22,10 @@ std::string_view value_kind_name(napi_env env, napi_value value) noexcept;
 // with InvalidArg.
 std::expected<std::string, ErrorValue> string_text(napi_env env, napi_value string);
 
+// What String(value) gives; empty when that throws (a symbol, a toString that throws), whose
+// exception is cleared.
+std::string string_form(napi_env env, napi_value value);
+
 // An argument that must be a string: anything else is refused with StringExpected and a message
 // naming what was received ("Expected a string, received number").
 std::expected<std::string, ErrorValue> read_string_argument(napi_env env, napi_value value);

@@ -51,10 +51,12 @@ ErrorValue too_many_values(std::string_view how) {
   return status_error(napi_invalid_arg, std::move(message));
 }
 
-// The two ways values enter: as contexts (strict: nothing is silently changed) and as decision
+// The ways values enter: as contexts (strict: nothing is silently changed), as decision
 // documents (the document reader's own conversion, which makes undefined null, clamps whole
-// numbers to 64-bit integers and has its own messages).
-enum class Rules : std::uint8_t { Context, Document };
+// numbers to 64-bit integers and has its own messages), and as a custom handler's answer (as a
+// context, but the keys are those Node-API lists, inherited enumerable ones included, and
+// undefined is refused wherever it stands).
+enum class Rules : std::uint8_t { Context, Document, Answer };
 
 // The built-ins of the calling environment, as handles valid for one conversion.
 struct Builtins {
@@ -63,9 +65,10 @@ struct Builtins {
   napi_value meet_container = nullptr;
   napi_value read_values = nullptr;
   napi_value undefined = nullptr;
+  napi_value own_keys = nullptr;  // the listing helpers' flag: true unless Node-API lists the keys
 };
 
-std::expected<Builtins, ErrorValue> builtins_of(napi_env env) {
+std::expected<Builtins, ErrorValue> builtins_of(napi_env env, Rules rules) {
   const ModuleInstance* instance = module_instance(env);
   if (instance == nullptr) return std::unexpected(own_error("The module is not initialised"));
   const JsBuiltins& kept = instance->builtins();
@@ -79,6 +82,8 @@ std::expected<Builtins, ErrorValue> builtins_of(napi_env env) {
   QEL_TRY(check(napi_get_reference_value(env, kept.read_values, &builtins.read_values),
                 "Failed to read a built-in"));
   QEL_TRY(check(napi_get_undefined(env, &builtins.undefined), "Failed to read a value"));
+  QEL_TRY(check(napi_get_boolean(env, rules != Rules::Answer, &builtins.own_keys),
+                "Failed to read a value"));
   return builtins;
 }
 
@@ -99,7 +104,7 @@ class GraphFromJs {
       return std::unexpected(std::move(typed.error()));
     }
     if (type == napi_object) {
-      QEL_ASSIGN_OR_RETURN(builtins_, builtins_of(env_));
+      QEL_ASSIGN_OR_RETURN(builtins_, builtins_of(env_, rules_));
       root_ = value;
     }
     Converted root = convert(value, type);
@@ -217,8 +222,9 @@ class GraphFromJs {
       bool is_array = false;
       QEL_TRY(check(napi_is_array(env_, container, &is_array), "Failed to read an object"));
       if (is_array) return meeting;
-      QEL_TRY(check(napi_call_function(env_, builtins_.undefined, builtins_.list_root, 1,
-                                       &container, &answer),
+      std::array<napi_value, 2> arguments{container, builtins_.own_keys};
+      QEL_TRY(check(napi_call_function(env_, builtins_.undefined, builtins_.list_root,
+                                       arguments.size(), arguments.data(), &answer),
                     "Failed to read the properties of an object"));
     } else {
       if (seen_ == nullptr) {
@@ -227,7 +233,7 @@ class GraphFromJs {
         QEL_TRY(check(napi_new_instance(env_, builtins_.map_constructor, 0, nullptr, &seen_),
                       "Failed to create a map"));
       }
-      std::array<napi_value, 3> arguments{seen_, root_, container};
+      std::array<napi_value, 4> arguments{seen_, root_, container, builtins_.own_keys};
       QEL_TRY(check(napi_call_function(env_, builtins_.undefined, builtins_.meet_container,
                                        arguments.size(), arguments.data(), &answer),
                     "Failed to read an object"));
@@ -243,6 +249,12 @@ class GraphFromJs {
     if (found == -3) {
       return std::unexpected(
           status_error(napi_invalid_arg, "Value contains itself (a cyclic object or array)"));
+    }
+    if (found == -2) {
+      // Node-API's own listing: enumerable string keys, inherited ones included.
+      QEL_TRY(check(napi_get_property_names(env_, container, &meeting.names),
+                    "Failed to read the properties of an object"));
+      return meeting;
     }
     if (found >= 0 && found < static_cast<double>(met_.size())) {
       meeting.met = static_cast<std::size_t>(found);
@@ -401,6 +413,12 @@ std::expected<types::JsonValue, ErrorValue> json_tree(const types::JsonGraph& gr
 
 std::expected<types::JsonValue, ErrorValue> js_to_json(napi_env env, napi_value value) {
   auto graph = js_to_json_graph(env, value);
+  if (!graph) return std::unexpected(std::move(graph.error()));
+  return json_tree(*graph);
+}
+
+std::expected<types::JsonValue, ErrorValue> js_answer_to_json(napi_env env, napi_value value) {
+  auto graph = GraphFromJs(env, Rules::Answer).run(value);
   if (!graph) return std::unexpected(std::move(graph.error()));
   return json_tree(*graph);
 }

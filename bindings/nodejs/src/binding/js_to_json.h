@@ -35,6 +35,12 @@ std::expected<types::JsonValue, ErrorValue> json_tree(const types::JsonGraph& gr
 // js_to_json_graph, then json_tree.
 std::expected<types::JsonValue, ErrorValue> js_to_json(napi_env env, napi_value value);
 
+// A custom handler's answer (its output or trace data). As a context, except that an object's
+// members are the enumerable string-keyed properties Node-API lists for it (inherited ones
+// included, in the order for-in takes them), and undefined is refused wherever it stands,
+// members included, with the message a context gives for undefined.
+std::expected<types::JsonValue, ErrorValue> js_answer_to_json(napi_env env, napi_value value);
+
 // A decision document given as a JavaScript object. Unlike a context, undefined (anywhere)
 // becomes null; a number within the double epsilon of a whole number becomes that integer,
 // clamped to the signed 64-bit range, any other its shortest text, NaN and the infinities null.

@@ -32,13 +32,17 @@ constexpr std::string_view builtins_script = R"js((() => {
   const mapSet = call.bind(Map.prototype.set);
   const isArray = Array.isArray;
   const keys = Object.keys;
-  const listRoot = (container) => (isArray(container) ? -1 : keys(container));
-  const meetContainer = (seen, root, container) => {
+  const listRoot = (container, ownKeys) => {
+    if (isArray(container)) return -1;
+    return ownKeys ? keys(container) : -2;
+  };
+  const meetContainer = (seen, root, container, ownKeys) => {
     if (container === root) return -3;
     const found = mapGet(seen, container);
     if (found !== undefined) return found;
     mapSet(seen, container, seen.size);
-    return isArray(container) ? -1 : keys(container);
+    if (isArray(container)) return -1;
+    return ownKeys ? keys(container) : -2;
   };
   const create = Object.create;
   const readValues = (object, names, start) => {

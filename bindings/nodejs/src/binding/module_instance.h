@@ -21,15 +21,15 @@ class SettleHub;
 // replaces Map, Array.isArray or Map.prototype cannot change how values are read.
 struct JsBuiltins {
   napi_ref map_constructor = nullptr;
-  // list_root(container): -1 for an array (a proxy of one too), else the container's own
-  // enumerable string keys (Object.keys). One call where Array.isArray and Node-API's listing of
-  // the keys would take two, and Object.keys takes V8's fast path for plain objects.
+  // list_root(container, ownKeys): -1 for an array (a proxy of one too), else with ownKeys the
+  // container's own enumerable string keys (Object.keys), without it -2 (the caller lists the
+  // keys its own way). One call where Array.isArray and Node-API's listing of the keys would take
+  // two, and Object.keys takes V8's fast path for plain objects.
   napi_ref list_root = nullptr;
-  // meet_container(map, root, container): -3 when the container is the root; else the number
-  // under which the map holds it; else it records it under the next number (its count so far)
-  // and gives -1 for an array (a proxy of one too), or the keys of any other object as
-  // list_root does. One call per container where Map.prototype.get, set, Array.isArray and the
-  // listing of its keys would take four.
+  // meet_container(map, root, container, ownKeys): -3 when the container is the root; else the
+  // number under which the map holds it; else it records it under the next number (its count so
+  // far) and gives what list_root gives. One call per container where Map.prototype.get, set,
+  // Array.isArray and the listing of its keys would take four.
   napi_ref meet_container = nullptr;
   // read_values(object, keys, start): the values of keys[start], keys[start + 1], ... read in
   // that order up to the end or up to and including the first that is not null, a boolean, a
@@ -53,7 +53,7 @@ class ModuleInstance {
   // Called when the environment goes; the last environment's release shuts the runtime down.
   void release_runtime() noexcept { runtime_.reset(); }
 
-  // The environment's promise hub (promise_task.h), owned by its thread-safe function, which
+  // The environment's promise hub (settle_hub.h), owned by its thread-safe function, which
   // lives until the environment is torn down.
   SettleHub* settle_hub() const noexcept { return settle_hub_; }
   void keep_settle_hub(SettleHub* hub) noexcept { settle_hub_ = hub; }

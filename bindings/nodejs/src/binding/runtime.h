@@ -32,7 +32,7 @@ class Runtime {
   // they wait in an inbox that the first pool thread to come takes whole, handing equal shares
   // of it to as many threads as the pool has. A task dropped by a runtime that stops is
   // destroyed without running. A task's exception is dropped; tasks report through their own
-  // means (promise_task.h).
+  // means (settle_hub.h).
   void submit(Task task);
 
  private:

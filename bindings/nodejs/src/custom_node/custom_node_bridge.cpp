@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "bindings/nodejs/src/binding/js_property.h"
+#include "bindings/nodejs/src/binding/js_string.h"
 #include "bindings/nodejs/src/binding/js_to_json.h"
 #include "bindings/nodejs/src/loader/promise_follower.h"
 #include "bindings/nodejs/src/types/handler_request_class.h"
@@ -31,6 +32,18 @@ engine::NodeError node_failure(const types::SharedString& node_id, std::string m
   return engine::NodeError{node_id, engine::BoxedError::message(std::move(message)), std::nullopt};
 }
 
+// A conversion that failed on an exception (a getter or a proxy trap threw) names it by its
+// string form, "Error: m", as a rejection would; it is reported, not thrown.
+std::string conversion_failure(napi_env env, ErrorValue error) {
+  napi_value exception = nullptr;
+  if (error.status == napi_pending_exception &&
+      napi_get_and_clear_last_exception(env, &exception) == napi_ok && exception != nullptr) {
+    return string_form(env, exception);
+  }
+  clear_pending_exception(env);
+  return std::move(error.message);
+}
+
 // A field of the answer: nothing when undefined; failures carry " on QelEngineHandlerResponse.x".
 std::expected<std::optional<types::JsonValue>, std::string> answer_field(napi_env env,
                                                                         napi_value answer,
@@ -42,10 +55,9 @@ std::expected<std::optional<types::JsonValue>, std::string> answer_field(napi_en
     return std::unexpected(with_field_suffix(std::move(field.error()), place).message);
   }
   if (!*field) return std::nullopt;
-  auto converted = js_to_json(env, **field);
+  auto converted = js_answer_to_json(env, **field);
   if (!converted) {
-    clear_pending_exception(env);
-    return std::unexpected(with_field_suffix(std::move(converted.error()), place).message);
+    return std::unexpected(conversion_failure(env, std::move(converted.error())) + " on " + place);
   }
   return std::move(*converted);
 }

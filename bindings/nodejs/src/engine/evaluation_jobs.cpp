@@ -8,7 +8,7 @@
 #include "bindings/nodejs/src/binding/fixed_errors.h"
 #include "bindings/nodejs/src/binding/json_to_js.h"
 #include "bindings/nodejs/src/binding/module_instance.h"
-#include "bindings/nodejs/src/binding/promise_settler.h"
+#include "bindings/nodejs/src/binding/settle_hub.h"
 #include "bindings/nodejs/src/decision/decision_class.h"
 #include "core/async/worker_pool.h"
 #include "core/types/json/json_writer.h"
@@ -69,7 +69,7 @@ SettleStep evaluation_step(ResultForm form, engine::EvaluationJson outcome) {
 // ends the job without asking anyone, as "Hook timed out".
 asio::awaitable<void> decision_job(std::shared_ptr<const engine::Decision> decision,
                                    types::JsonGraph context, engine::EvaluationOptions options,
-                                   ResultForm form, PromiseSettler settler) {
+                                   ResultForm form, Settler settler) {
   auto variable = types::variable_from_json_graph(context);
   if (!variable) {
     settler.settle(error_step(form, fixed_error(hook_timed_out_text)));
@@ -83,7 +83,7 @@ asio::awaitable<void> decision_job(std::shared_ptr<const engine::Decision> decis
 asio::awaitable<void> engine_job(std::shared_ptr<const engine::DecisionEngine> engine,
                                  std::string key, types::JsonGraph context,
                                  engine::EvaluationOptions options, ResultForm form,
-                                 PromiseSettler settler) {
+                                 Settler settler) {
   auto variable = types::variable_from_json_graph(context);
   if (!variable) {
     settler.settle(error_step(form, fixed_error(hook_timed_out_text)));
@@ -104,7 +104,7 @@ ErrorValue lookup_error(std::string_view key, const engine::LoaderError& error) 
 }
 
 asio::awaitable<void> get_decision_job(std::shared_ptr<const engine::DecisionEngine> engine,
-                                       std::string key, ResultForm form, PromiseSettler settler) {
+                                       std::string key, ResultForm form, Settler settler) {
   engine::LoadResult loaded = co_await engine->loader()->load(key);
   if (!loaded) {
     settler.settle(error_step(form, lookup_error(key, loaded.error())));
@@ -122,7 +122,7 @@ asio::awaitable<void> get_decision_job(std::shared_ptr<const engine::DecisionEng
 std::expected<napi_value, ErrorValue> launch_engine_evaluation(
     napi_env env, std::shared_ptr<const engine::DecisionEngine> engine, std::string key,
     types::JsonGraph context, std::optional<QelEvaluateOptions> options, ResultForm form) {
-  QEL_ASSIGN_OR_RETURN(PromiseSettler::Made made, PromiseSettler::create(env));
+  QEL_ASSIGN_OR_RETURN(PendingPromise made, make_pending_promise(env));
   async::pinned_worker_pool().spawn(
       [engine = std::move(engine), key = std::move(key), context = std::move(context),
        options = complete_options(options), form, settler = std::move(made.settler)]() mutable {
@@ -135,7 +135,7 @@ std::expected<napi_value, ErrorValue> launch_engine_evaluation(
 std::expected<napi_value, ErrorValue> launch_decision_evaluation(
     napi_env env, std::shared_ptr<const engine::Decision> decision, types::JsonGraph context,
     std::optional<QelEvaluateOptions> options, ResultForm form) {
-  QEL_ASSIGN_OR_RETURN(PromiseSettler::Made made, PromiseSettler::create(env));
+  QEL_ASSIGN_OR_RETURN(PendingPromise made, make_pending_promise(env));
   async::pinned_worker_pool().spawn(
       [decision = std::move(decision), context = std::move(context),
        options = complete_options(options), form, settler = std::move(made.settler)]() mutable {
@@ -151,7 +151,7 @@ std::expected<napi_value, ErrorValue> launch_get_decision(
   ModuleInstance* instance = module_instance(env);
   Runtime* runtime = instance != nullptr ? instance->runtime() : nullptr;
   if (runtime == nullptr) return std::unexpected(own_error("The module's runtime is not running"));
-  QEL_ASSIGN_OR_RETURN(PromiseSettler::Made made, PromiseSettler::create(env));
+  QEL_ASSIGN_OR_RETURN(PendingPromise made, make_pending_promise(env));
   asio::co_spawn(runtime->executor(),
                  get_decision_job(std::move(engine), std::move(key), form,
                                   std::move(made.settler)),

@@ -21,16 +21,6 @@ using StateReference = std::shared_ptr<FollowState>;
 
 enum class Reaction { Fulfilled, Rejected };
 
-std::string string_form(napi_env env, napi_value reason) {
-  napi_value text = nullptr;
-  if (napi_coerce_to_string(env, reason, &text) != napi_ok) {
-    clear_pending_exception(env);  // a Symbol, or a toString that throws
-    return {};
-  }
-  auto read = string_text(env, text);
-  return read ? std::move(*read) : std::string();
-}
-
 template <Reaction Kind>
 napi_value react(napi_env env, napi_callback_info info) {
   std::size_t count = 1;
