@@ -59,6 +59,14 @@ inline constexpr std::uint64_t max_evaluation_memory_units = std::uint64_t{1} <<
 // context of eight million elements or 64 MB of text handed back whole.
 inline constexpr std::uint64_t max_result_expansion_units = max_evaluation_memory_units;
 
+// Largest tree the trace of one evaluation may expand to, all its entries together (each node's
+// input and output, its trace data), in the units above. Nodes hand on what they were given and
+// every input holds the outputs before it under "$nodes", so a chain of a few dozen nodes shares
+// its way to an exponential trace without any node building much. Eight times one result's
+// budget leaves room for a large context carried through many nodes, and keeps the writing of
+// the largest trace admitted to seconds.
+inline constexpr std::uint64_t max_trace_expansion_units = 8 * max_result_expansion_units;
+
 // Compiled sources each thread of the Node.js module keeps, so that a source given again is not
 // compiled again: an application evaluates a few hundred distinct sources at most, and 4096 of
 // them cost a few megabytes. The sources kept hold at most 16 MiB of text per thread, so that a
@@ -141,5 +149,23 @@ inline constexpr std::size_t http_max_response_bytes = std::size_t{64} << 20;
 
 // Most redirects one request follows before it fails.
 inline constexpr long http_max_redirects = 10;
+
+// Time a credential endpoint (a token exchange, a metadata service) has to connect, and to answer
+// in full. Such endpoints answer in milliseconds; the short connect time also ends quickly the
+// tries of metadata services where there are none.
+inline constexpr std::int64_t credential_endpoint_connect_timeout_ms = 2'000;
+inline constexpr std::int64_t credential_endpoint_total_timeout_ms = 10'000;
+
+// Largest answer of a credential endpoint: a token answer is a few kilobytes.
+inline constexpr std::size_t credential_endpoint_max_response_bytes = std::size_t{1} << 20;
+
+// Time a command that hands out credentials (credential_process, the Azure command-line tool) may
+// run. The Azure tool starts an interpreter and may refresh its token over the network, which
+// takes seconds; 30 s allows for that and still ends a command that hangs (waiting for a login,
+// for one) instead of holding the request.
+inline constexpr std::int64_t credential_command_timeout_ms = 30'000;
+
+// Most bytes read from such a command's output: its answer is a small JSON document.
+inline constexpr std::size_t credential_command_max_output_bytes = std::size_t{1} << 20;
 
 }  // namespace qel::types::limits

@@ -46,6 +46,19 @@ const failing = {
   edges: edges(['in', 'calc'], ['calc', 'out']),
 };
 
+// in → the nodes, one after another → out
+function chain(...nodes) {
+  const ids = ['in', ...nodes.map((each) => each.id), 'out'];
+  return {
+    nodes: [node('in', 'inputNode'), ...nodes, node('out', 'outputNode')],
+    edges: edges(...ids.slice(1).map((id, index) => [ids[index], id])),
+  };
+}
+
+// Function nodes: version 2 holds a module source, version 1 is a bare script text.
+const moduleNode = (id, source, options = {}) => node(id, 'functionNode', { source, ...options });
+const scriptNode = (id, script) => node(id, 'functionNode', script);
+
 const bytes = (document) => Buffer.from(JSON.stringify(document));
 
-module.exports = { node, edges, doubling, nesting, custom, failing, bytes };
+module.exports = { node, edges, chain, moduleNode, scriptNode, doubling, nesting, custom, failing, bytes };

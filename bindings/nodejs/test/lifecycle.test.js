@@ -71,6 +71,49 @@ const scenarios = [
       '[[0,[2,2,false]],[0,[3,4,true]],[0,[4,6,true]],[0,[5,8,true]],10]\n',
   },
   {
+    name: 'worker threads each run function nodes alongside the main thread',
+    source: `${load}
+      const { Worker } = require('node:worker_threads');
+      const body = \`
+        const { parentPort, workerData } = require('node:worker_threads');
+        const qel = require(\${JSON.stringify(${JSON.stringify(indexPath)})});
+        const node = (id, content) => ({ id, name: id, type: 'functionNode', content });
+        const doc = { nodes: [{ id: 'in', name: 'in', type: 'inputNode', content: {} },
+          node('v2', { source: "import dayjs from 'dayjs'; export const handler = (i) => ({ year: dayjs('2024-05-06').year() + i.n })" }),
+          node('v1', 'function handler(i) { return { year: i.year, n: 1 }; }')],
+          edges: [{ id: 'a', sourceId: 'in', targetId: 'v2' }, { id: 'b', sourceId: 'v2', targetId: 'v1' }] };
+        new qel.QelEngine().createDecision(doc).evaluate({ n: workerData })
+          .then((r) => parentPort.postMessage(r.result.year));
+      \`;
+      const runs = [1, 2, 3, 4].map((n) => new Promise((resolve, reject) => {
+        const worker = new Worker(body, { eval: true, workerData: n });
+        let message;
+        worker.on('message', (m) => { message = m; });
+        worker.on('error', reject);
+        worker.on('exit', () => resolve(message));
+      }));
+      const own = new qel.QelEngine().createDecision({ nodes: [{ id: 'in', name: 'in', type: 'inputNode', content: {} },
+        { id: 'f', name: 'f', type: 'functionNode', content: { source: 'export const handler = () => 7;' } }],
+        edges: [{ id: 'a', sourceId: 'in', targetId: 'f' }] }).evaluate({});
+      Promise.all([...runs, own.then(() => 'main')]).then((all) => console.log(JSON.stringify(all)));`,
+    stdout: '[2025,2026,2027,2028,"main"]\n',
+  },
+  {
+    name: 'process.exit while function nodes run and wait',
+    source: `${load}
+      const engine = new qel.QelEngine();
+      const node = (source) => engine.createDecision({ nodes: [{ id: 'in', name: 'in', type: 'inputNode', content: {} },
+        { id: 'f', name: 'f', type: 'functionNode', content: { source } }], edges: [{ id: 'a', sourceId: 'in', targetId: 'f' }] });
+      const sleeping = node('await console.sleep(10000); export const handler = () => 1;');
+      const spinning = node('export const handler = () => { for (;;) {} };');
+      for (let i = 0; i < 50; i += 1) {
+        sleeping.evaluate({}).then(() => console.log('settled')).catch(() => {});
+        spinning.evaluate({}).then(() => console.log('settled')).catch(() => {});
+      }
+      setTimeout(() => { console.log('exiting'); process.exit(0); }, 50);`,
+    stdout: 'exiting\n',
+  },
+  {
     name: 'workers terminated with promises in flight',
     source: `${load}
       const { Worker } = require('node:worker_threads');

@@ -10,6 +10,7 @@
 
 #include "core/engine/test_support/engine_test_support.h"
 #include "core/engine/test_support/threaded_loader.h"
+#include "core/types/json/json_writer.h"
 
 namespace qel::engine {
 namespace {
@@ -197,6 +198,77 @@ TEST_F(Evaluation, DeeplyNestedContext) {
       test::run_to_end(evaluate_decision(decision, std::move(nested), {TraceMode::Default, 5}));
   ASSERT_TRUE(outcome.has_value());
   EXPECT_NE(outcome->as_object()->find("result"), nullptr);
+}
+
+// `a = [1]; a = [a, a]; …; a`: `levels` arrays built, 2^levels lists of one number written out.
+std::string shared_doubling(int levels) {
+  std::string source = "a = [1]";
+  for (int level = 0; level < levels; ++level) source += "; a = [a, a]";
+  return source + "; a";
+}
+
+// input → x0 → x1 → … → output, each x an expression node setting "v" to its value (x0 to
+// `first`, the others to `rest`; no expression for an empty one), passing its input on.
+std::string expression_chain(int count, std::string_view first, std::string_view rest) {
+  std::string nodes = R"({"id":"in","name":"in","type":"inputNode","content":{}})";
+  std::string edges;
+  std::string previous = "in";
+  for (int index = 0; index < count; ++index) {
+    const std::string id = "x" + std::to_string(index);
+    const std::string_view value = index == 0 ? first : rest;
+    std::string expressions;
+    if (!value.empty()) {
+      types::append_json_string(expressions, value);
+      expressions = R"({"id":"e","key":"v","value":)" + expressions + "}";
+    }
+    nodes += R"(,{"id":")" + id + R"(","name":")" + id +
+             R"(","type":"expressionNode","content":{"passThrough":true,"expressions":[)" +
+             expressions + "]}}";
+    edges += R"({"id":")" + id + R"(","sourceId":")" + previous + R"(","targetId":")" + id + R"("},)";
+    previous = id;
+  }
+  nodes += R"(,{"id":"out","name":"out","type":"outputNode","content":{}})";
+  edges += R"({"id":"last","sourceId":")" + previous + R"(","targetId":"out"})";
+  return R"({"nodes":[)" + nodes + R"(],"edges":[)" + edges + "]}";
+}
+
+// What an evaluation answers is written out in full, and values shared inside it are written
+// out wherever they are held: a node whose output, or whose trace entry with the trace so far,
+// would expand past its budget fails instead of exhausting time and memory.
+TEST_F(Evaluation, OutcomesThatWouldExpandPastTheirBudgetFailAtTheNodeThatMadeThem) {
+  engine_config().set_nodes_in_context(true);
+  struct Case {
+    const char* title;
+    std::string document;
+    TraceMode trace;
+    const char* failing_node;  // none: the evaluation succeeds
+  };
+  const Case cases[] = {
+      {"one value sharing a list twice at each of 40 levels",
+       expression_chain(1, shared_doubling(40), ""), TraceMode::None, "x0"},
+      {"every output holding \"$nodes\", which holds every output before it",
+       expression_chain(40, "$nodes", "$nodes"), TraceMode::None, "x19"},
+      {"the same chain, short", expression_chain(8, "$nodes", "$nodes"), TraceMode::None, nullptr},
+      {"each output fits, untraced", expression_chain(6, shared_doubling(19), ""), TraceMode::None,
+       nullptr},
+      {"each output fits, the trace of them all does not",
+       expression_chain(6, shared_doubling(19), ""), TraceMode::Reference, "x5"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.title);
+    const Decision decision = create_decision(DecisionEngine(), test::document(row.document));
+    // Read in place: the trace a failure carries is as large as its budget allows.
+    const EvaluationJson outcome =
+        test::run_to_end(evaluate_decision(decision, value("{}"), {row.trace, 5}));
+    if (row.failing_node == nullptr) {
+      EXPECT_TRUE(outcome.has_value());
+      continue;
+    }
+    ASSERT_FALSE(outcome.has_value());
+    const types::JsonObject& error = *outcome.error().as_object();
+    EXPECT_EQ(text_of(*error.find("nodeId")), std::string("\"") + row.failing_node + "\"");
+    EXPECT_EQ(text_of(*error.find("source")), R"("Result too large to convert")");
+  }
 }
 
 TEST(EngineConfig, OverrideChangesOnlyWhatIsGiven) {

@@ -3,6 +3,8 @@
 #include <variant>
 
 #include "core/engine/trace/duration_text.h"
+#include "core/expression/isolate/isolate_error.h"
+#include "core/types/variable/expansion.h"
 
 namespace qel::engine {
 namespace {
@@ -66,6 +68,10 @@ std::expected<void, EvaluationError> GraphWalk::finish_node(NodeIndex index, Sta
   const types::DecisionNode& node = *started.node;
   // Before the trace entry is made, which shares the output.
   if (result) strip_nodes_member(result->output);
+  if (result && !fits_expansion_budgets(started.plain_input, result)) {
+    result = std::unexpected(
+        NodeError{node.id, BoxedError::message(expression::isolate_error_text(expression::IsolateError::result_too_large())), std::nullopt});
+  }
   record_node_trace(trace_, node, std::move(started.plain_input), result, elapsed);
   if (!result) {
     return std::unexpected(
@@ -73,6 +79,21 @@ std::expected<void, EvaluationError> GraphWalk::finish_node(NodeIndex index, Sta
   }
   walker_.set_node_data(index, NodeData{std::move(result->output), node.name});
   return {};
+}
+
+bool GraphWalk::fits_expansion_budgets(const Variable& plain_input, const NodeResult& result) {
+  if (!types::expanded_units_within(result->output, types::limits::max_result_expansion_units)) {
+    return false;
+  }
+  if (!trace_) return true;
+  for (const Variable* part : {&plain_input, &result->output,
+                               result->trace_data ? &*result->trace_data : nullptr}) {
+    if (part == nullptr) continue;
+    const std::optional<std::uint64_t> units = types::expanded_units_within(*part, trace_units_left_);
+    if (!units) return false;
+    trace_units_left_ -= *units;
+  }
+  return true;
 }
 
 DecisionGraphResponse GraphWalk::response(WalkClock::time_point walk_start) {

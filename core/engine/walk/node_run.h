@@ -4,6 +4,7 @@
 // the walk may have to await the node's handler.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 
 #include "core/engine/graph/decision_graph.h"
@@ -11,6 +12,7 @@
 #include "core/engine/response/evaluation_error.h"
 #include "core/engine/trace/node_trace.h"
 #include "core/engine/walk/graph_walker.h"
+#include "core/types/limits.h"
 
 namespace qel::engine {
 
@@ -33,7 +35,10 @@ class GraphWalk {
   std::optional<StartedNode> start_node(NodeIndex index);
 
   // Records the node's trace entry and stores its output without a top-level "$nodes"; a failed
-  // node ends the walk with its error (and the whole trace so far, when tracing).
+  // node ends the walk with its error (and the whole trace so far, when tracing). So does a node
+  // whose output, or whose trace entry added to the trace so far, expands past its budget
+  // (`max_result_expansion_units`, `max_trace_expansion_units`): what the evaluation answers is
+  // written out in full, and sharing makes that exponential in the number of nodes.
   std::expected<void, EvaluationError> finish_node(NodeIndex index, StartedNode started,
                                                    NodeResult result);
 
@@ -41,11 +46,15 @@ class GraphWalk {
 
  private:
   EvaluationError node_failure(types::SharedString node_id, BoxedError source);
+  // Whether the response can still be written out in full with this node's result in it.
+  bool fits_expansion_budgets(const types::Variable& plain_input, const NodeResult& result);
 
   DecisionGraph& graph_;
   types::Variable evaluation_input_;
   GraphWalker walker_;
   std::optional<TraceMap> trace_;
+  // What the entries still to come may add to the trace.
+  std::uint64_t trace_units_left_ = types::limits::max_trace_expansion_units;
 };
 
 // Removes a top-level "$nodes" member, copying the object first when anyone else holds it, so

@@ -6,6 +6,7 @@
 #include "core/engine/nodes/function/quickjs/function_interrupt_handler.h"
 #include "core/engine/nodes/function/quickjs/js_kind.h"
 #include "core/engine/nodes/function/v2/console.h"
+#include "core/engine/nodes/function/v2/http_module_entry.h"
 #include "core/engine/nodes/function/v2/qel_module.h"
 #include "core/types/support/expected.h"
 
@@ -90,12 +91,12 @@ FunctionRuntime::create(const NodeExtensions& extensions) {
   std::shared_ptr<FunctionRuntime> runtime(new FunctionRuntime());
   runtime->installers_.push_back(&install_console);
   runtime->installers_.push_back(evaluate_installer(extensions.loader, extensions.adapter));
-  std::expected<quickjs::FunctionEngine, JsError> engine =
-      quickjs::create_function_engine({qel_native_module()});
+  runtime->tasks_ = std::make_unique<SpawnedTasks>(co_await asio::this_coro::executor);
+  std::expected<quickjs::FunctionEngine, JsError> engine = quickjs::create_function_engine(
+      {qel_native_module(), http_module_entry(runtime->tasks_->inbox())});
   if (!engine) co_return std::unexpected(FunctionError::Runtime{engine.error().display_text()});
   runtime->engine_ = std::move(*engine);
   runtime->engine_.context->set_host(runtime.get());
-  runtime->tasks_ = std::make_unique<SpawnedTasks>(co_await asio::this_coro::executor);
   std::expected<JSClassID, JsError> console_class =
       register_console_class(runtime->js_runtime().get(), runtime->context());
   if (!console_class) co_return std::unexpected(caught(runtime->context(), console_class.error()));

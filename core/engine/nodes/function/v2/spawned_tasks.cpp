@@ -7,7 +7,9 @@
 #include "core/types/variable/json_conversion.h"
 
 #include <algorithm>
+#include <utility>
 #include <asio/co_spawn.hpp>
+#include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
 
@@ -20,10 +22,43 @@ struct SpawnedTasks::Waker {
   asio::steady_timer timer;
 };
 
+void SpawnedTasks::Inbox::post(std::function<void()> task) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (closed_) return;  // the task goes with this call, on the poster's thread
+    posted_.push_back(std::move(task));
+    // Posting to the executor is safe from any thread; the timer is touched only on it. Once
+    // closed, nothing is posted, so the executor is never used after the runtime has gone.
+    asio::post(executor_, [waker = waker_] {
+      if (std::shared_ptr<Waker> alive = waker.lock()) alive->timer.cancel();
+    });
+  }
+}
+
+std::vector<std::function<void()>> SpawnedTasks::Inbox::take() {
+  const std::lock_guard lock(mutex_);
+  return std::exchange(posted_, {});
+}
+
+bool SpawnedTasks::Inbox::has_posted() {
+  const std::lock_guard lock(mutex_);
+  return !posted_.empty();
+}
+
+void SpawnedTasks::Inbox::close() {
+  std::vector<std::function<void()>> dropped;
+  const std::lock_guard lock(mutex_);
+  closed_ = true;
+  dropped.swap(posted_);  // a queued task may hold the inbox itself: release it here
+}
+
 SpawnedTasks::SpawnedTasks(asio::any_io_executor executor)
-    : executor_(std::move(executor)), waker_(std::make_shared<Waker>(executor_)) {}
+    : executor_(std::move(executor)),
+      waker_(std::make_shared<Waker>(executor_)),
+      inbox_(std::make_shared<Inbox>(executor_, waker_)) {}
 
 SpawnedTasks::~SpawnedTasks() {
+  inbox_->close();
   for (Sleep& sleep : sleeps_) sleep.timer->cancel();
 }
 
@@ -96,14 +131,19 @@ std::expected<quickjs::JsValue, quickjs::JsValue> outcome_value(
 
 }  // namespace
 
-bool SpawnedTasks::has_finished() const noexcept {
-  return std::any_of(sleeps_.begin(), sleeps_.end(), [](const Sleep& sleep) { return *sleep.fired; }) ||
+bool SpawnedTasks::has_finished() const {
+  return inbox_->has_posted() ||
+         std::any_of(sleeps_.begin(), sleeps_.end(), [](const Sleep& sleep) { return *sleep.fired; }) ||
          std::any_of(evaluations_.begin(), evaluations_.end(),
                      [](const Evaluation& evaluation) { return evaluation.outcome->has_value(); });
 }
 
 bool SpawnedTasks::apply_finished(JSContext* context) {
   bool applied = false;
+  for (std::function<void()>& task : inbox_->take()) {
+    applied = true;
+    task();
+  }
   auto ended = std::stable_partition(evaluations_.begin(), evaluations_.end(),
                                      [](const Evaluation& evaluation) { return !evaluation.outcome->has_value(); });
   std::vector<Evaluation> done_evaluations(std::make_move_iterator(ended),

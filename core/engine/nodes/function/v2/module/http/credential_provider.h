@@ -4,8 +4,9 @@
 // A member that finds nothing answers none and the next is asked; a member that finds its source
 // but cannot use it answers an error, which ends the chain.
 //
-// Providers are shared by every thread and may be asked by several requests at once; they keep
-// no credential between calls, so a signer asks again for each request.
+// Providers are shared by every thread and may be asked by several requests at once. A signer
+// asks again for each request; members that fetch tokens (session tokens of the instance
+// metadata service, Google and Azure access tokens) keep them until shortly before they expire.
 
 #include <expected>
 #include <memory>

@@ -1,5 +1,7 @@
 #include "core/engine/nodes/function/v2/module/http/credentials.h"
 
+#include <algorithm>
+
 #include "core/types/support/expected.h"
 
 namespace qel::engine::http {
@@ -31,6 +33,12 @@ std::string AzureCredential::debug_text() const {
 
 bool still_valid(const std::optional<Clock::time_point>& expiry, Clock::time_point now) {
   return !expiry || *expiry - std::chrono::minutes(5) > now;
+}
+
+std::optional<Clock::time_point> expiry_in(std::int64_t seconds, Clock::time_point now) {
+  constexpr std::int64_t year = 365LL * 24 * 3600;
+  if (seconds < 0) return std::nullopt;
+  return now + std::chrono::seconds(std::min(seconds, year));
 }
 
 }  // namespace qel::engine::http

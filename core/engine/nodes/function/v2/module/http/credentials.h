@@ -4,6 +4,7 @@
 // forms name what is there and never show a secret.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -52,5 +53,9 @@ struct AzureCredential {
 // Whether a credential that may expire is still good for a request made now (with a margin, so
 // it does not run out on the way).
 bool still_valid(const std::optional<Clock::time_point>& expiry, Clock::time_point now);
+
+// The expiry of a token said to last `seconds` from `now` ("expires_in"). A negative count is
+// none; a huge one is held to a year, so that no answer can overflow the clock.
+std::optional<Clock::time_point> expiry_in(std::int64_t seconds, Clock::time_point now);
 
 }  // namespace qel::engine::http

@@ -4,7 +4,9 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/pem.h>
+#include <openssl/rand.h>
 #include <openssl/sha.h>
+#include <openssl/x509.h>
 
 #include <memory>
 #include <vector>
@@ -53,6 +55,18 @@ Sha256Digest sha256(std::string_view bytes) {
   Sha256Digest digest{};
   SHA256(bytes_of(bytes), bytes.size(), digest.data());
   return digest;
+}
+
+std::string sha1_bytes(std::string_view bytes) {
+  std::string digest(SHA_DIGEST_LENGTH, '\0');
+  SHA1(bytes_of(bytes), bytes.size(), reinterpret_cast<unsigned char*>(digest.data()));
+  return digest;
+}
+
+std::string random_bytes(std::size_t count) {
+  std::string bytes(count, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(count)) != 1) return {};
+  return bytes;
 }
 
 Sha256Digest hmac_sha256(std::string_view key, std::string_view bytes) {
@@ -109,6 +123,20 @@ std::expected<std::string, std::string> base64_decode(std::string_view text) {
   return out;
 }
 
+std::expected<std::string, std::string> certificate_thumbprint(std::string_view pem) {
+  const std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+      BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
+  const std::unique_ptr<X509, decltype(&X509_free)> certificate(
+      bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr, X509_free);
+  if (!certificate) return std::unexpected(std::string("no PEM certificate"));
+  unsigned char* der = nullptr;
+  const int length = i2d_X509(certificate.get(), &der);
+  if (length <= 0) return std::unexpected(std::string("no PEM certificate"));
+  std::string digest = sha1_bytes({reinterpret_cast<const char*>(der), static_cast<std::size_t>(length)});
+  OPENSSL_free(der);
+  return digest;
+}
+
 std::expected<std::string, std::string> rs256_sign(std::string_view pem_private_key,
                                                    std::string_view bytes) {
   const std::unique_ptr<BIO, decltype(&BIO_free)> bio(
@@ -130,6 +158,14 @@ std::expected<std::string, std::string> rs256_sign(std::string_view pem_private_
     return std::unexpected(std::string("the private key cannot sign"));
   }
   return std::string(reinterpret_cast<const char*>(signature.data()), length);
+}
+
+std::expected<std::string, std::string> rs256_jwt(std::string_view header_json, std::string_view claims_json,
+                                                  std::string_view pem_private_key) {
+  const std::string signed_part = base64url(header_json) + "." + base64url(claims_json);
+  auto signature = rs256_sign(pem_private_key, signed_part);
+  if (!signature) return std::unexpected(signature.error());
+  return signed_part + "." + base64url(*signature);
 }
 
 }  // namespace qel::engine::http

@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "core/engine/nodes/function/v2/module/http/credential_test_support.h"
 #include "core/engine/nodes/function/v2/module/http/loopback_server.h"
 #include "core/engine/nodes/function/v2/module/http/request_building.h"
 
@@ -182,6 +183,48 @@ TEST_F(HttpClientTest, DroppingATransferCancelsIt) {
   EXPECT_FALSE(called);
   // The client goes on serving others.
   EXPECT_TRUE(send(client, request("GET", server.url("/"))).has_value());
+}
+
+// Verification is always on: a server is trusted through the roots SSL_CERT_FILE names (else the
+// system's), never without. Each case uses a client of its own, so that no connection, session
+// or root store of an earlier case is reused.
+TEST(HttpClientTlsTest, ServersAreVerifiedAgainstTheRootsOfSslCertFile) {
+  QEL_EXPECT_IN_CHILD({
+    const testing::TestAuthority authority;
+    const testing::TestAuthority stranger;
+    const std::string home = std::getenv("HOME");
+    testing::write_file(home + "/authority.pem", authority.certificate_pem());
+    testing::write_file(home + "/stranger.pem", stranger.certificate_pem());
+    LoopbackServer server([](const SeenRequest&) { return http_answer(200, "\"over tls\""); },
+                          authority.issue_server_identity());
+    struct Case {
+      const char* roots;  // null: SSL_CERT_FILE unset
+      bool trusted;
+    };
+    bool passed = true;
+    for (const Case& row : {Case{nullptr, false}, Case{"/stranger.pem", false}, Case{"/authority.pem", true}}) {
+      if (row.roots != nullptr) {
+        setenv("SSL_CERT_FILE", (home + row.roots).c_str(), 1);
+      } else {
+        unsetenv("SSL_CERT_FILE");
+      }
+      HttpClient client;
+      HttpRequest request;
+      request.method = "GET";
+      request.url = parse_url(server.url("/tls?key=hidden")).value();
+      const TransferOutcome outcome = client.send_and_wait(std::move(request));
+      const std::string what = row.roots != nullptr ? row.roots : "system roots";
+      if (row.trusted) {
+        passed &= testing::report(outcome.has_value() && outcome->body == "\"over tls\"", what + " trusted");
+      } else {
+        passed &= testing::report(!outcome.has_value() &&
+                                      outcome.error().text == "error sending request for url (" +
+                                                                  server.url("/tls?key=***") + ")",
+                                  what + " refused");
+      }
+    }
+    return testing::report(server.requests().size() == 1, "only the verified connection is answered") && passed;
+  });
 }
 
 }  // namespace

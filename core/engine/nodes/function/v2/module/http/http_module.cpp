@@ -79,6 +79,7 @@ void settle(ModuleState& state, std::uint64_t id, bool resolved, JSValue value) 
   JSContext* context = state.context;
   const auto entry = quickjs::JsRuntime::enter(context);
   state.transfers.erase(id);
+  state.host->request_settled();
   const std::string key = id_key(id);
   JsValue functions = JsValue::adopt(context, JS_GetPropertyStr(context, state.pending_functions, key.c_str()));
   const quickjs::JsAtom atom(context, key);
@@ -184,25 +185,28 @@ JSValue call_request_function(JSContext* context, JSValue, int argc, JSValue* ar
   }
 
   JSValue functions[2];
-  JSValue promise = JS_NewPromiseCapability(context, functions);
-  if (JS_IsException(promise)) return promise;
+  JsValue promise = JsValue::adopt(context, JS_NewPromiseCapability(context, functions));
+  if (promise.is_exception()) return JS_EXCEPTION;
+  JsValue resolve = JsValue::adopt(context, functions[0]);
+  JsValue reject = JsValue::adopt(context, functions[1]);
   const std::uint64_t id = state->next_id++;
-  JSValue pair = JS_NewArray(context);
-  if (JS_IsException(pair) || JS_SetPropertyUint32(context, pair, 0, functions[0]) < 0 ||
-      JS_SetPropertyUint32(context, pair, 1, functions[1]) < 0 ||
-      JS_SetPropertyStr(context, state->pending_functions, id_key(id).c_str(), pair) < 0) {
-    JS_FreeValue(context, promise);
+  JsValue pair = JsValue::adopt(context, JS_NewArray(context));
+  // Each set takes its value, whether it succeeds or not.
+  if (pair.is_exception() || JS_SetPropertyUint32(context, pair.get(), 0, resolve.release()) < 0 ||
+      JS_SetPropertyUint32(context, pair.get(), 1, reject.release()) < 0 ||
+      JS_SetPropertyStr(context, state->pending_functions, id_key(id).c_str(), pair.release()) < 0) {
     return JS_EXCEPTION;
   }
+  state->host->request_started();
 
   auto prepared = prepare_request(config, *url, body, function.method, state->host->http_auth_enabled());
   if (!prepared) {
     reject_with_text(*state, id, prepared.error());
-    return promise;
+    return promise.release();
   }
   if (!prepared->signing) {
     send(*state, id, std::move(prepared->request));
-    return promise;
+    return promise.release();
   }
   // Asking a credential provider may block on files and endpoints: not on this thread.
   std::thread([host = state->host, link = state->link, id, auth = std::move(*prepared->signing),
@@ -213,7 +217,7 @@ JSValue call_request_function(JSContext* context, JSValue, int argc, JSValue* ar
       send(state, id, std::move(*signed_request));
     });
   }).detach();
-  return promise;
+  return promise.release();
 }
 
 std::expected<std::vector<quickjs::NativeExport>, JsError> make_exports(

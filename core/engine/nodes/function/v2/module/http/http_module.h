@@ -21,6 +21,10 @@ struct HttpModuleHost {
   // Runs the task on the runtime's thread; callable from any thread. Tasks still queued when the
   // runtime is released may be dropped unrun.
   std::function<void(std::function<void()>)> post;
+  // Told on the runtime's thread when a request's promise is made and when it is settled, so
+  // that a runtime waiting for a promise knows a request may still settle it.
+  std::function<void()> request_started = [] {};
+  std::function<void()> request_settled = [] {};
   // The engine configuration's httpAuth, read once per request.
   std::function<bool()> http_auth_enabled = [] { return true; };
   // shared_http_client() when none is given.

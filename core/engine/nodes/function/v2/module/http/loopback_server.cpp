@@ -2,6 +2,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -27,6 +30,56 @@ std::string_view trim(std::string_view text) {
 
 }  // namespace
 
+struct LoopbackServer::Tls {
+  std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context{SSL_CTX_new(TLS_server_method()), SSL_CTX_free};
+};
+
+// One accepted connection, plain or TLS: bytes in with a short wait, bytes out.
+class LoopbackServer::Connection {
+ public:
+  Connection(int socket, const Tls* tls) : socket_(socket) {
+    if (tls == nullptr) return;
+    ssl_.reset(SSL_new(tls->context.get()));
+    // The handshake blocks; a client that never finishes it must not hold the server forever.
+    timeval limit{5, 0};
+    ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    if (!ssl_ || SSL_set_fd(ssl_.get(), socket_) != 1 || SSL_accept(ssl_.get()) != 1) failed_ = true;
+  }
+  bool failed() const noexcept { return failed_; }
+
+  // >0 bytes read, 0 nothing yet, <0 closed.
+  ssize_t receive(char* buffer, std::size_t size) {
+    if (!ssl_ || SSL_pending(ssl_.get()) == 0) {
+      pollfd waiting{socket_, POLLIN, 0};
+      if (::poll(&waiting, 1, 50) <= 0) return 0;
+    }
+    if (!ssl_) {
+      const ssize_t count = ::recv(socket_, buffer, size, 0);
+      return count <= 0 ? -1 : count;
+    }
+    const int count = SSL_read(ssl_.get(), buffer, static_cast<int>(size));
+    return count <= 0 ? -1 : count;
+  }
+
+  bool send_all(std::string_view bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+      const ssize_t count =
+          ssl_ ? SSL_write(ssl_.get(), bytes.data() + sent, static_cast<int>(bytes.size() - sent))
+               : ::send(socket_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (count <= 0) return false;
+      sent += static_cast<std::size_t>(count);
+    }
+    if (ssl_) SSL_shutdown(ssl_.get());
+    return true;
+  }
+
+ private:
+  int socket_;
+  std::unique_ptr<SSL, decltype(&SSL_free)> ssl_{nullptr, SSL_free};
+  bool failed_ = false;
+};
+
 std::vector<std::string> SeenRequest::values(std::string_view name) const {
   std::vector<std::string> out;
   for (const auto& [key, value] : headers) {
@@ -42,6 +95,26 @@ std::string http_answer(int status, std::string_view body,
   out += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
   out += body;
   return out;
+}
+
+LoopbackServer::LoopbackServer(Handler handler, const TlsIdentity& identity)
+    : LoopbackServer(std::move(handler)) {
+  auto tls = std::make_shared<Tls>();
+  const std::unique_ptr<BIO, decltype(&BIO_free)> certificate(
+      BIO_new_mem_buf(identity.certificate_pem.data(), static_cast<int>(identity.certificate_pem.size())), BIO_free);
+  const std::unique_ptr<BIO, decltype(&BIO_free)> key(
+      BIO_new_mem_buf(identity.private_key_pem.data(), static_cast<int>(identity.private_key_pem.size())), BIO_free);
+  X509* read_certificate = PEM_read_bio_X509(certificate.get(), nullptr, nullptr, nullptr);
+  EVP_PKEY* read_key = PEM_read_bio_PrivateKey(key.get(), nullptr, nullptr, nullptr);
+  if (tls->context && read_certificate != nullptr && read_key != nullptr) {
+    SSL_CTX_use_certificate(tls->context.get(), read_certificate);
+    SSL_CTX_use_PrivateKey(tls->context.get(), read_key);
+  }
+  X509_free(read_certificate);
+  EVP_PKEY_free(read_key);
+  // The serving thread reads tls_ only for connections accepted after this store.
+  const std::lock_guard lock(mutex_);
+  tls_ = std::move(tls);
 }
 
 LoopbackServer::LoopbackServer(Handler handler) : handler_(std::move(handler)) {
@@ -66,7 +139,8 @@ LoopbackServer::~LoopbackServer() {
 }
 
 std::string LoopbackServer::url(std::string_view path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+  const std::lock_guard lock(mutex_);
+  return (tls_ ? "https" : "http") + std::string("://127.0.0.1:") + std::to_string(port_) + std::string(path);
 }
 
 std::vector<SeenRequest> LoopbackServer::requests() const {
@@ -87,17 +161,25 @@ void LoopbackServer::serve() {
   }
 }
 
-void LoopbackServer::answer(int connection) {
+void LoopbackServer::answer(int socket) {
+  std::shared_ptr<Tls> tls;
+  {
+    const std::lock_guard lock(mutex_);
+    tls = tls_;
+  }
+  Connection connection(socket, tls.get());
   std::string received;
   std::size_t header_end = std::string::npos;
   std::size_t body_length = 0;
   char buffer[4096];
   while (!stopping_) {
     if (header_end != std::string::npos && received.size() >= header_end + 4 + body_length) break;
-    pollfd waiting{connection, POLLIN, 0};
-    if (::poll(&waiting, 1, 50) <= 0) continue;
-    const ssize_t count = ::recv(connection, buffer, sizeof buffer, 0);
-    if (count <= 0) return;
+    const ssize_t count = connection.failed() ? -1 : connection.receive(buffer, sizeof buffer);
+    if (count == 0) continue;
+    if (count < 0) {
+      if (header_end == std::string::npos) ++unanswered_;
+      return;
+    }
     received.append(buffer, static_cast<std::size_t>(count));
     if (header_end == std::string::npos) {
       header_end = received.find("\r\n\r\n");
@@ -135,13 +217,7 @@ void LoopbackServer::answer(int connection) {
     requests_.push_back(request);
   }
   const std::string response = handler_(request);
-  std::size_t sent = 0;
-  while (sent < response.size()) {
-    const ssize_t count = ::send(connection, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
-    if (count <= 0) return;
-    sent += static_cast<std::size_t>(count);
-  }
-  ::shutdown(connection, SHUT_WR);
+  if (connection.send_all(response)) ::shutdown(socket, SHUT_WR);
 }
 
 }  // namespace qel::engine::http::testing

@@ -1,15 +1,19 @@
 #pragma once
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests: it answers each request with what the handler
-// writes and closes the connection. It stops (and joins its thread) when destroyed.
+// writes and closes the connection, over plain TCP or over TLS with a given identity. It stops
+// (and joins its threads) when destroyed.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "core/engine/nodes/function/v2/module/http/test_authority.h"
 
 namespace qel::engine::http::testing {
 
@@ -32,6 +36,8 @@ std::string http_answer(int status, std::string_view body,
 class LoopbackServer {
  public:
   explicit LoopbackServer(Handler handler);
+  // Speaks TLS with this certificate and key; url() is then https.
+  LoopbackServer(Handler handler, const TlsIdentity& identity);
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
   ~LoopbackServer();
@@ -39,12 +45,19 @@ class LoopbackServer {
   std::uint16_t port() const noexcept { return port_; }
   std::string url(std::string_view path = "/") const;
   std::vector<SeenRequest> requests() const;
+  // Connections that closed before a request was read (a client that gave up on the handshake).
+  int unanswered() const noexcept { return unanswered_; }
 
  private:
+  struct Tls;
+  class Connection;
+
   void serve();
-  void answer(int connection);
+  void answer(int socket);
 
   Handler handler_;
+  std::shared_ptr<Tls> tls_;
+  std::atomic<int> unanswered_{0};
   int listener_ = -1;
   std::uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};

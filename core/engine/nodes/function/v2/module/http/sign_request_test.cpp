@@ -11,8 +11,12 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <thread>
+#include <vector>
+#include <atomic>
 
 #include "core/engine/nodes/function/v2/module/http/credential_provider.h"
+#include "core/engine/nodes/function/v2/module/http/credential_test_support.h"
 #include "core/engine/nodes/function/v2/module/http/crypto.h"
 #include "core/engine/nodes/function/v2/module/http/loopback_server.h"
 #include "core/types/json/json_reader.h"
@@ -23,51 +27,12 @@ namespace {
 
 using testing::http_answer;
 using testing::LoopbackServer;
+using testing::report;
 using testing::SeenRequest;
 
 constexpr const char* empty_sha256 = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 
-// Every variable a credential chain reads, cleared so that nothing of the machine's own set-up
-// takes part (and nothing reaches a real metadata service).
-void clear_cloud_environment() {
-  for (const char* name :
-       {"AWS_ACCESS_KEY_ID", "AWS_SECRET_ACCESS_KEY", "AWS_SESSION_TOKEN", "AWS_PROFILE",
-        "AWS_SHARED_CREDENTIALS_FILE", "AWS_CONFIG_FILE", "AWS_SSO_ENDPOINT", "AWS_ROLE_ARN",
-        "AWS_ROLE_SESSION_NAME", "AWS_WEB_IDENTITY_TOKEN_FILE", "AWS_CONTAINER_CREDENTIALS_RELATIVE_URI",
-        "AWS_CONTAINER_CREDENTIALS_FULL_URI", "AWS_CONTAINER_AUTHORIZATION_TOKEN",
-        "AWS_CONTAINER_AUTHORIZATION_TOKEN_FILE", "ECS_CONTAINER_METADATA_URI",
-        "AWS_EC2_METADATA_SERVICE_ENDPOINT", "AZBLOB_ACCOUNT_NAME", "AZURE_STORAGE_ACCOUNT_NAME",
-        "AZBLOB_ACCOUNT_KEY", "AZURE_STORAGE_ACCOUNT_KEY", "AZURE_STORAGE_SAS_TOKEN",
-        "AZURE_STORAGE_BEARER_TOKEN", "AZURE_TENANT_ID", "AZURE_CLIENT_ID", "AZURE_CLIENT_SECRET",
-        "AZURE_CLIENT_CERTIFICATE_PATH", "AZURE_AUTHORITY_HOST", "AZURE_FEDERATED_TOKEN_FILE",
-        "AZURE_OBJECT_ID", "AZURE_MSI_RES_ID", "AZURE_MSI_SECRET", "AZBLOB_ENDPOINT",
-        "GOOGLE_APPLICATION_CREDENTIALS", "GOOGLE_SCOPE", "XDG_CONFIG_HOME", "APPDATA",
-        "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"}) {
-    unsetenv(name);
-  }
-  setenv("AWS_EC2_METADATA_DISABLED", "true", 1);
-  // Closed loopback ports: the metadata members find nobody there.
-  setenv("GCE_METADATA_HOST", "127.0.0.1:9", 1);
-  setenv("AZURE_IMDS_ENDPOINT", "http://127.0.0.1:9/metadata/identity/oauth2/token", 1);
-  char home[] = "/tmp/qel-http-home-XXXXXX";
-  if (mkdtemp(home) != nullptr) setenv("HOME", home, 1);
-}
-
-// The providers are made once per process: each case runs in a fresh run of this binary.
-class SignRequestTest : public ::testing::Test {
- protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-};
-
-#define EXPECT_IN_CHILD(body)                                                \
-  EXPECT_EXIT(                                                               \
-      {                                                                      \
-        clear_cloud_environment();                                           \
-        const bool passed = [&]() -> bool { body }();                        \
-        std::filesystem::remove_all(std::getenv("HOME"));                    \
-        std::exit(passed ? 0 : 1);                                           \
-      },                                                                     \
-      ::testing::ExitedWithCode(0), "")
+#define EXPECT_IN_CHILD(body) QEL_EXPECT_IN_CHILD(body)
 
 HttpRequest request_to(const std::string& url, std::string body = {}) {
   HttpRequest request;
@@ -77,16 +42,11 @@ HttpRequest request_to(const std::string& url, std::string body = {}) {
   return request;
 }
 
-bool report(bool ok, const std::string& what) {
-  if (!ok) std::cerr << "failed: " << what << "\n";
-  return ok;
-}
-
 const HttpConfigAuth aws_auth{AwsIamAuth{"eu-west-1", "execute-api"}};
 const HttpConfigAuth gcp_auth{GcpIamAuth{"storage"}};
 const HttpConfigAuth azure_auth{AzureIamAuth{}};
 
-TEST_F(SignRequestTest, AwsKeysFromTheEnvironmentSignTheBodyDigest) {
+TEST(SignRequestTest, AwsKeysFromTheEnvironmentSignTheBodyDigest) {
   EXPECT_IN_CHILD({
     setenv("AWS_ACCESS_KEY_ID", "AKIDEXAMPLE", 1);
     setenv("AWS_SECRET_ACCESS_KEY", "wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY", 1);
@@ -110,7 +70,7 @@ TEST_F(SignRequestTest, AwsKeysFromTheEnvironmentSignTheBodyDigest) {
   });
 }
 
-TEST_F(SignRequestTest, NoCredentialsAndPlainHttpFailWithTheSignersText) {
+TEST(SignRequestTest, NoCredentialsAndPlainHttpFailWithTheSignersText) {
   EXPECT_IN_CHILD({
     const auto aws = sign_request(aws_auth, request_to("https://example.com/"));
     const auto gcp = sign_request(gcp_auth, request_to("https://example.com/"));
@@ -127,7 +87,7 @@ TEST_F(SignRequestTest, NoCredentialsAndPlainHttpFailWithTheSignersText) {
   });
 }
 
-TEST_F(SignRequestTest, SharedCredentialsFileOfAProfile) {
+TEST(SignRequestTest, SharedCredentialsFileOfAProfile) {
   EXPECT_IN_CHILD({
     const std::string path = std::string(std::getenv("HOME")) + "/credentials";
     std::ofstream(path) << "[default]\naws_access_key_id = AKIDDEFAULT\naws_secret_access_key = a\n"
@@ -142,7 +102,7 @@ TEST_F(SignRequestTest, SharedCredentialsFileOfAProfile) {
   });
 }
 
-TEST_F(SignRequestTest, InstanceMetadataWithSessionToken) {
+TEST(SignRequestTest, InstanceMetadataWithSessionToken) {
   EXPECT_IN_CHILD({
     LoopbackServer metadata([](const SeenRequest& seen) {
       if (seen.method == "PUT" && seen.target == "/latest/api/token" &&
@@ -167,7 +127,7 @@ TEST_F(SignRequestTest, InstanceMetadataWithSessionToken) {
   });
 }
 
-TEST_F(SignRequestTest, ContainerCredentialsOnlyOverLocalPlainHttp) {
+TEST(SignRequestTest, ContainerCredentialsOnlyOverLocalPlainHttp) {
   EXPECT_IN_CHILD({
     LoopbackServer container([](const SeenRequest& seen) {
       if (seen.values("authorization") != std::vector<std::string>{"container-token"}) return http_answer(403, "");
@@ -217,7 +177,7 @@ std::string form_value(const std::string& body, const std::string& key) {
   return body.substr(start, body.find('&', start) - start);
 }
 
-TEST_F(SignRequestTest, GoogleServiceAccountTokenFromAVerifiedJwt) {
+TEST(SignRequestTest, GoogleServiceAccountTokenFromAVerifiedJwt) {
   EXPECT_IN_CHILD({
     std::string public_pem;
     const std::string private_pem = public_and_private_pem(public_pem);
@@ -240,10 +200,12 @@ TEST_F(SignRequestTest, GoogleServiceAccountTokenFromAVerifiedJwt) {
     setenv("GOOGLE_APPLICATION_CREDENTIALS", path.c_str(), 1);
     auto signed_request = sign_request(gcp_auth, request_to("https://storage.example.com/"));
     if (!report(signed_request.has_value(), "signed")) return false;
+    const auto again = sign_request(gcp_auth, request_to("https://storage.example.com/"));
     const ProvidersMade made = providers_made();
     return report(signed_request->header_values("authorization") == std::vector<std::string_view>{"Bearer ya29.verified"}, "bearer") &&
            report(!signed_request->has_header("x-amz-content-sha256"), "no AWS digest") &&
-           report(made.google && !made.aws, "only the Google provider is made");
+           report(made.google && !made.aws, "only the Google provider is made") &&
+           report(again.has_value() && token_server.requests().size() == 1, "the token is kept for the next request");
   });
   EXPECT_IN_CHILD({
     setenv("GOOGLE_APPLICATION_CREDENTIALS", "/nonexistent/credentials.json", 1);
@@ -252,7 +214,45 @@ TEST_F(SignRequestTest, GoogleServiceAccountTokenFromAVerifiedJwt) {
   });
 }
 
-TEST_F(SignRequestTest, GoogleMetadataAndAzureSources) {
+struct KeptTokenCase {
+  const char* name;
+  int expires_in;
+  int threads;
+  int most_fetches;
+};
+
+// A token is kept until shortly before it expires, also when several requests sign at once.
+TEST(SignRequestTest, GoogleMetadataTokensAreKeptUntilShortlyBeforeExpiry) {
+  const KeptTokenCase cases[] = {
+      {"OneHour", 3600, 1, 1},
+      {"AboutToExpire", 60, 1, 3},
+      {"Concurrent", 3600, 8, 8},
+  };
+  for (const KeptTokenCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_IN_CHILD({
+      LoopbackServer metadata([&](const SeenRequest&) {
+        return http_answer(200, R"({"access_token":"ya29.metadata","expires_in":)" + std::to_string(row.expires_in) + "}");
+      });
+      setenv("GCE_METADATA_HOST", ("127.0.0.1:" + std::to_string(metadata.port())).c_str(), 1);
+      std::atomic<int> signed_count{0};
+      auto sign_three = [&] {
+        for (int i = 0; i < 3; ++i) {
+          if (sign_request(gcp_auth, request_to("https://storage.example.com/")).has_value()) ++signed_count;
+        }
+      };
+      std::vector<std::thread> threads;
+      for (int i = 0; i < row.threads; ++i) threads.emplace_back(sign_three);
+      for (std::thread& thread : threads) thread.join();
+      const int fetches = static_cast<int>(metadata.requests().size());
+      return report(signed_count == 3 * row.threads, "all signed") &&
+             report(fetches >= 1 && fetches <= row.most_fetches, std::to_string(fetches) + " fetches") &&
+             report(row.expires_in > 300 || fetches == 3, "fetched for each request");
+    });
+  }
+}
+
+TEST(SignRequestTest, GoogleMetadataAndAzureSources) {
   EXPECT_IN_CHILD({
     LoopbackServer metadata([](const SeenRequest& seen) {
       if (seen.values("metadata-flavor") != std::vector<std::string>{"Google"}) return http_answer(403, "");
@@ -286,11 +286,71 @@ TEST_F(SignRequestTest, GoogleMetadataAndAzureSources) {
   });
 }
 
+struct RefusedEndpointCase {
+  const char* name;
+  std::function<void(const std::string& home)> set_up;
+  const HttpConfigAuth* auth;
+};
+
+// A token endpoint receives a credential, so one that is neither https nor on this machine is
+// refused before anything is sent. A proxy on 127.0.0.1 stands in for the world: a request that
+// went out anyway would reach it, and it would even answer with a token.
+TEST(SignRequestTest, TokenEndpointsOverPlainHttpAreRefused) {
+  const std::string file_key = "GOOGLE_APPLICATION_CREDENTIALS";
+  const RefusedEndpointCase cases[] = {
+      {"ServiceAccount",
+       [&](const std::string& home) {
+         std::string public_pem;
+         std::string key_json;
+         types::append_json_string(key_json, public_and_private_pem(public_pem));
+         testing::write_file(home + "/sa.json", R"({"type":"service_account","client_email":"e","private_key":)" +
+                                                    key_json + R"(,"token_uri":"http://example.com/token"})");
+         setenv(file_key.c_str(), (home + "/sa.json").c_str(), 1);
+       },
+       &gcp_auth},
+      {"AuthorizedUser",
+       [&](const std::string& home) {
+         testing::write_file(home + "/user.json",
+                             R"({"type":"authorized_user","client_id":"c","client_secret":"s",)"
+                             R"("refresh_token":"r","token_uri":"http://example.com/token"})");
+         setenv(file_key.c_str(), (home + "/user.json").c_str(), 1);
+       },
+       &gcp_auth},
+      {"AzureAuthority",
+       [](const std::string&) {
+         setenv("AZURE_TENANT_ID", "tenant", 1);
+         setenv("AZURE_CLIENT_ID", "client", 1);
+         setenv("AZURE_CLIENT_SECRET", "secret", 1);
+         setenv("AZURE_AUTHORITY_HOST", "http://example.com", 1);
+       },
+       &azure_auth},
+  };
+  for (const RefusedEndpointCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_IN_CHILD({
+      LoopbackServer world([](const SeenRequest&) {
+        return http_answer(200, R"({"access_token":"leaked","expires_in":3600})");
+      });
+      testing::set_proxy(world.url(""));
+      row.set_up(std::getenv("HOME"));
+      const auto refused = sign_request(*row.auth, request_to("https://storage.example.com/"));
+      return report(!refused && refused.error() == "Failed to sign request body", "refused") &&
+             report(world.requests().empty(), "nothing sent");
+    });
+  }
+}
+
 TEST(CredentialProviderTest, DebugFormsNameTheChainWithoutSecrets) {
   const CachedProvider<AwsCredentials> wrapper{std::shared_ptr<const AwsProvider>(make_aws_chain())};
   EXPECT_EQ(wrapper.debug_text(),
             "CachedProvider(DefaultCredentialsChain [EnvironmentVariableCredentialsProvider, "
-            "ProfileFileCredentialsProvider, EcsCredentialsProvider, ImdsCredentialsProvider])");
+            "ProfileFileCredentialsProvider, SsoCredentialsProvider, "
+            "WebIdentityTokenCredentialsProvider, CredentialProcessProvider, "
+            "EcsCredentialsProvider, ImdsCredentialsProvider])");
+  EXPECT_EQ(make_azure_chain()->debug_text(),
+            "AzureStorageCredentialChain [EnvironmentCredential, AzureCliCredential, "
+            "ClientCertificateCredential, ClientSecretCredential, AzurePipelinesCredential, "
+            "WorkloadIdentityCredential, ImdsManagedIdentityCredential]");
   // Making a chain by hand touches no process-wide slot.
   EXPECT_FALSE(providers_made().aws);
 }

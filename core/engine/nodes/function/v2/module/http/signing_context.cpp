@@ -1,10 +1,12 @@
 #include "core/engine/nodes/function/v2/module/http/signing_context.h"
 
+#include <charconv>
 #include <fstream>
 #include <sstream>
 
 #include "core/engine/nodes/function/v2/module/http/default_region.h"
 #include "core/types/json/json_reader.h"
+#include "core/types/json/json_writer.h"
 
 namespace qel::engine::http {
 
@@ -12,10 +14,10 @@ namespace {
 
 ClientOptions endpoint_options() {
   ClientOptions options;
-  options.connect_timeout_ms = 2'000;
-  options.total_timeout_ms = 10'000;
-  options.max_response_bytes = 1 << 20;  // a token answer is a few kilobytes
-  options.max_redirects = 0;
+  options.connect_timeout_ms = types::limits::credential_endpoint_connect_timeout_ms;
+  options.total_timeout_ms = types::limits::credential_endpoint_total_timeout_ms;
+  options.max_response_bytes = types::limits::credential_endpoint_max_response_bytes;
+  options.max_redirects = 0;  // a credential must not follow a redirect anywhere
   return options;
 }
 
@@ -68,12 +70,43 @@ HttpRequest endpoint_request(std::string method, Url url) {
   return request;
 }
 
+std::string trimmed_text(std::string_view text) {
+  constexpr std::string_view blanks = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
+}
+
+std::string json_quoted(std::string_view text) {
+  std::string out;
+  types::append_json_string(out, text);
+  return out;
+}
+
 std::optional<std::string> json_text(const types::JsonValue& object, std::string_view key) {
   const types::JsonObject* members = object.as_object();
   if (members == nullptr) return std::nullopt;
   const types::JsonValue* member = members->find(key);
   if (member == nullptr || member->as_string() == nullptr) return std::nullopt;
   return *member->as_string();
+}
+
+std::optional<std::int64_t> json_integer(const types::JsonValue& object, std::string_view key) {
+  const types::JsonObject* members = object.as_object();
+  const types::JsonValue* member = members != nullptr ? members->find(key) : nullptr;
+  if (member == nullptr) return std::nullopt;
+  std::string_view text;
+  if (const types::JsonNumber* number = member->as_number()) {
+    text = number->text();
+  } else if (const auto* string = member->as_string()) {
+    text = *string;
+  } else {
+    return std::nullopt;
+  }
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 }  // namespace qel::engine::http

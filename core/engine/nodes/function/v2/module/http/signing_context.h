@@ -4,6 +4,7 @@
 // of their own (never the shared one, so that a slow token endpoint cannot hold up the
 // connections of ordinary requests). Fetches block the calling thread until they finish.
 
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -38,7 +39,16 @@ class SigningContext {
 // A request for a credential endpoint (the URL already checked by the caller).
 HttpRequest endpoint_request(std::string method, Url url);
 
+// Without surrounding spaces, tabs and line ends (as files and command outputs end).
+std::string trimmed_text(std::string_view text);
+
+// The text as a JSON string, quotes included.
+std::string json_quoted(std::string_view text);
+
 // A member of a JSON object that is a string, else none.
 std::optional<std::string> json_text(const types::JsonValue& object, std::string_view key);
+// A member that is a whole number, written as a JSON number or as a string of digits (token
+// endpoints write "expires_in" both ways), else none.
+std::optional<std::int64_t> json_integer(const types::JsonValue& object, std::string_view key);
 
 }  // namespace qel::engine::http
