@@ -1,13 +1,17 @@
 // The headline decision table (200 rules × 3 input columns, as bench/decision_table_bench.cpp
 // builds it) through QelDecision.evaluate, first and collect, beside the same rules in
-// @marcbachmann/cel-js (one program compiled per rule, the hit policy as a JavaScript loop), in
-// the same run; then evaluations in flight (1 to 256 at once) against one at a time, and the
-// process's memory over a long run. Run by hand: node bench/js/engine.mjs (QEL_NODE_ADDON picks
-// the build; BENCH_MS the time per figure; BENCH_LONG=1000000 the long run's evaluations).
+// @marcbachmann/cel-js (one program compiled per rule, the hit policy as a JavaScript loop) and
+// in json-rules-engine (one rule per row, in table order: for the first hit each row has a
+// priority of its own and the first success stops the run; for collect all rows share one
+// priority and the hits are put in table order), in the same run; then evaluations in flight
+// (1 to 256 at once) against one at a time, and the process's memory over a long run. Run by
+// hand: node bench/js/engine.mjs (QEL_NODE_ADDON picks the build; BENCH_MS the time per figure;
+// BENCH_LONG=1000000 the long run's evaluations).
 
 import os from 'node:os';
 import { createRequire } from 'node:module';
 import { parse as celParse } from '@marcbachmann/cel-js';
+import { Engine as RulesEngine } from 'json-rules-engine';
 
 const require = createRequire(import.meta.url);
 const { QelEngine } = require('../../bindings/nodejs/index.js');
@@ -72,6 +76,29 @@ function celTable(input, collect) {
   return matched;
 }
 
+function rulesEngineTable(collect) {
+  const engine = new RulesEngine([], { allowUndefinedFacts: true });
+  rules.forEach((rule, index) => engine.addRule({
+    priority: collect ? 1 : ruleCount - index,
+    conditions: { all: [
+      { fact: 'amount', operator: 'greaterThanInclusive', value: rule.low },
+      { fact: 'amount', operator: 'lessThanInclusive', value: rule.high },
+      { fact: 'tier', operator: 'equal', value: rule.tier },
+      { fact: 'score', operator: 'greaterThanInclusive', value: rule.threshold },
+    ] },
+    event: { type: 'hit', params: { result: rule.output, row: index } },
+    onSuccess: collect ? undefined : () => engine.stop(),
+  }));
+  return async (input) => {
+    const { events } = await engine.run({ ...input });
+    if (!collect) return { result: events.length > 0 ? events[0].params.result : -1 };
+    const matched = events.map((event) => event.params).sort((a, b) => a.row - b.row)
+      .map(({ result }) => ({ result }));
+    matched.push({ result: -1 });
+    return matched;
+  };
+}
+
 // Runs `batch(i)` (a promise of `width` evaluations) until minimumMs has passed; ns per evaluation.
 async function measure(width, batch) {
   for (let i = 0; i < 200; i += 1) await batch(i);
@@ -91,16 +118,30 @@ const inFlight = (evaluate, width) => (i) =>
 
 const engine = new QelEngine();
 const row = (label, ns, baseline) =>
-  console.log(`${label.padEnd(44)} ${(ns / 1000).toFixed(2).padStart(9)} µs${baseline ? `  ${(baseline / ns).toFixed(1)}× cel-js` : ''}`);
+  console.log(`${label.padEnd(48)} ${(ns / 1000).toFixed(2).padStart(9)} µs${baseline ? `  cel-js / this: ${(baseline / ns).toFixed(2)}` : ''}`);
 
+console.log(`load average ${os.loadavg().map((load) => load.toFixed(1)).join(' ')}; ${os.cpus()[0]?.model ?? ''}`);
 for (const policy of ['first', 'collect']) {
   const decision = engine.createDecision(tableDocument(policy));
   const qelOne = (input) => decision.evaluate(input);
   const celOne = async (input) => celTable(input, policy === 'collect');
+  const rulesOne = rulesEngineTable(policy === 'collect');
+  // The three agree on every input before anything is timed.
+  for (const input of inputs.slice(0, 64)) {
+    const expected = JSON.stringify(celTable(input, policy === 'collect'));
+    const fromQel = (await qelOne(input)).result;
+    const fromRules = await rulesOne(input);
+    const qelText = JSON.stringify(policy === 'collect' ? fromQel : { result: fromQel.result });
+    if (qelText !== expected || JSON.stringify(fromRules) !== expected) {
+      throw new Error(`the engines disagree on ${JSON.stringify(input)}: ${expected}, ${qelText}, ${JSON.stringify(fromRules)}`);
+    }
+  }
   for (const width of [1, 64]) {
     const cel = await measure(width, inFlight(celOne, width));
+    const rulesEngine = await measure(width, inFlight(rulesOne, width));
     const qel = await measure(width, inFlight(qelOne, width));
     row(`${policy}, ${width} in flight: cel-js`, cel);
+    row(`${policy}, ${width} in flight: json-rules-engine`, rulesEngine, cel);
     row(`${policy}, ${width} in flight: qel`, qel, cel);
   }
 }

@@ -70,7 +70,12 @@ std::size_t PinnedWorker::take_inbox() {
     inbox_filled_.store(false, std::memory_order_relaxed);
   }
   for (Start& start : taken_) {
-    start();
+    try {
+      start();
+    } catch (...) {
+      // Out of memory while starting: the job is dropped, and what it holds reports its end
+      // (a settler rejects its promise) as it goes.
+    }
     start = nullptr;
   }
   const std::size_t started = taken_.size();

@@ -6,7 +6,14 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { qel } = require('./support.js');
+const { qel, fixture } = require('./support.js');
+
+// A decision that hands its input back: contexts reach it through QelDecision.evaluate, whose
+// context is read on a worker.
+const passThrough = new qel.QelEngine().createDecision({
+  nodes: [{ id: 'in', name: 'in', type: 'inputNode', content: {} }, { id: 'out', name: 'out', type: 'outputNode', content: {} }],
+  edges: [{ id: 'e', sourceId: 'in', targetId: 'out' }],
+});
 
 function nested(depth, make) {
   let root = null;
@@ -90,6 +97,10 @@ const refused = [
   { name: 'an array hole', context: { a: [1, , 3] }, message: 'Cannot convert undefined into a JSON value' },
   { name: 'a huge sparse array', context: sparse, message: 'Cannot convert undefined into a JSON value' },
   { name: 'NaN deep inside', context: { a: [{ b: NaN }] }, message: 'Cannot convert NaN into a JSON value' },
+  { name: '-Infinity', context: { a: -Infinity }, message: 'Cannot convert -Infinity into a JSON value' },
+  // JavaScript sees an external as an empty object.
+  { name: 'an external value', context: { a: fixture.makeExternal() }, message: 'Cannot convert an external value into a JSON value' },
+  { name: 'an external value as context', context: fixture.makeExternal(), message: 'Cannot convert an external value into a JSON value' },
 ];
 
 test('bad contexts are refused with InvalidArg by every function and form', () => {
@@ -100,6 +111,8 @@ test('bad contexts are refused with InvalidArg by every function and form', () =
     (context) => qel.evaluateUnaryExpression('1', { $: context }),
     (context) => qel.renderTemplateSync('{{ 1 }}', context),
     (context) => qel.renderTemplate('{{ 1 }}', context),
+    (context) => passThrough.evaluate(context),
+    (context) => passThrough.safeEvaluate(context),
   ];
   for (const { name, context, message } of refused) {
     for (const call of calls) {
@@ -127,6 +140,7 @@ test('exceptions raised while reading the context pass through unchanged', () =>
   for (const context of cases) {
     assert.throws(() => qel.evaluateExpressionSync('1', context), (error) => error === thrown);
     assert.throws(() => qel.evaluateExpression('1', context), (error) => error === thrown);
+    assert.throws(() => passThrough.evaluate(context), (error) => error === thrown);
   }
 });
 
@@ -151,6 +165,12 @@ test('an object held at many places is read once and shared', async () => {
   assert.deepEqual(qel.evaluateExpressionSync('$root', doubling(2)), {
     l: { l: { v: 1 }, r: { v: 1 } }, r: { l: { v: 1 }, r: { v: 1 } },
   });
+  // Read on a worker, a context keeps its shared objects too; one shared at several depths, and
+  // one repeated inside arrays, come back whole.
+  const list = [1, { v: 'x' }];
+  const mixed = { a: list, b: [list, { list }], c: { d: { e: list } } };
+  assert.deepEqual((await passThrough.evaluate(mixed)).result, JSON.parse(JSON.stringify(mixed)));
+  assert.deepEqual((await passThrough.evaluate(doubling(3))).result, JSON.parse(JSON.stringify(doubling(3))));
 });
 
 test('a revoked proxy passes its TypeError through', () => {

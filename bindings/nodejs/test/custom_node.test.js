@@ -53,6 +53,11 @@ test('how a custom node fails', async (t) => {
     { name: 'a rejection with an Error', handler: async () => { throw new Error('m'); }, source: 'Error: m' },
     { name: 'an answer without a promise', handler: () => ({ output: 1 }), source: 'channel closed' },
     { name: 'a synchronous throw', handler: () => { throw new Error('sync'); }, source: 'channel closed' },
+    { name: 'a thenable whose then throws', handler: () => ({ then() { throw new Error('then'); } }), source: 'channel closed' },
+    { name: 'a rejection with a string', handler: () => Promise.reject('plain'), source: 'plain' },
+    { name: 'a rejection with undefined', handler: () => Promise.reject(undefined), source: 'undefined' },
+    { name: 'a rejection after a failed answer', source: 'Missing field `output`',
+      handler: () => ({ then(fulfil) { fulfil({}); return { catch(reject) { reject(new Error('late')); } }; } }) },
   ];
   for (const row of rows) {
     await t.test(row.name, async () => {
@@ -106,6 +111,22 @@ test('what a custom node answers', async (t) => {
     const results = await Promise.all(Array.from({ length: 100 }, (_, n) => decision.evaluate({ n })));
     results.forEach((response, n) => assert.deepEqual(response.result, { m: n }));
     assert.equal(calls, 100);
+  });
+  await t.test('only the first answer counts', async () => {
+    const outcome = await run(() => ({ then(fulfil) { fulfil({ output: 1 }); fulfil({ output: 2 }); return { catch() {} }; } }));
+    assert.equal(outcome.success, true, outcome.error?.message);
+    assert.equal(outcome.data.trace.cu.output, 1);
+  });
+  await t.test('an answer that comes after dispose still reaches its node', async () => {
+    let answer;
+    const engine = new QelEngine({ customHandler: () => new Promise((resolve) => { answer = resolve; }) });
+    const pending = engine.createDecision(custom()).safeEvaluate({});
+    while (answer === undefined) await new Promise((resolve) => setImmediate(resolve));
+    engine.dispose();
+    answer({ output: { late: true } });
+    const outcome = await pending;
+    assert.equal(outcome.success, true, outcome.error?.message);
+    assert.deepEqual(outcome.data.result, { late: true });
   });
   await t.test('after dispose custom nodes fail with an empty message', async () => {
     const engine = new QelEngine({ customHandler: async () => ({ output: 1 }) });

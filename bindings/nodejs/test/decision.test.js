@@ -75,3 +75,34 @@ test('a decision outlives its disposed engine', async () => {
   owner.dispose();
   assert.deepEqual((await decision.evaluate({ price: 5 })).result, { total: 10 });
 });
+
+// An evaluation's result travels back as JSON text; it must come out as the value the
+// expression functions give for the same expression: keys in byte order, "__proto__" an own
+// key, 64-bit integers from 2^63 on as digit strings, texts with every escape.
+test('results come back as the expression functions give them', async () => {
+  const rows = [
+    { expression: '{b: 1, a: {d: 2, c: 3}, "é": 4, Z: 5}' },
+    { expression: '{"__proto__": {polluted: 1}}' },
+    { expression: '[9223372036854775807, 9223372036854775808, 18446744073709551615, -9223372036854775808]' },
+    { expression: '[0.1, -12.5, 1.0, 10 / 3]' },
+    { expression: 's', context: { s: 'quote " backslash \\ newline \n tab \t nul \u0000 del \u007f ünï 😀 \u2028' } },
+    { expression: '[[[[1]]], [], {}]' },
+    { expression: '[null, true, false]' },
+  ];
+  for (const { expression, context = {} } of rows) {
+    const decision = engine.createDecision({
+      nodes: [node('in', 'inputNode'), node('calc', 'expressionNode', { expressions: [{ id: 'x', key: 'v', value: expression }] }), node('out', 'outputNode')],
+      edges: edges(['in', 'calc'], ['calc', 'out']),
+    });
+    const expected = qel.evaluateExpressionSync(expression, context);
+    for (const response of [await decision.evaluate(context), (await decision.safeEvaluate(context)).data]) {
+      const value = response.result.v;
+      assert.deepEqual(value, expected, expression);
+      if (value !== null && typeof value === 'object') {
+        assert.deepEqual(Object.keys(value), Object.keys(expected), expression);
+        assert.equal(Object.getPrototypeOf(value), Object.getPrototypeOf(expected), expression);
+      }
+    }
+  }
+  assert.equal({}.polluted, undefined);
+});

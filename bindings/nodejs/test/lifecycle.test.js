@@ -13,8 +13,8 @@ const { indexPath } = require('./support.js');
 // Generous: only a hang (a process that never ends) should reach it.
 const hangLimitMs = 60000;
 
-function runScript(source) {
-  const result = spawnSync(process.execPath, ['-e', source], {
+function runScript(source, node = []) {
+  const result = spawnSync(process.execPath, [...node, '-e', source], {
     encoding: 'utf8',
     timeout: hangLimitMs,
     env: process.env,
@@ -175,6 +175,24 @@ const scenarios = [
     stdout: 'true\n',
   },
   {
+    // Nothing holds the promises but their own reactions: once collected, nothing can answer,
+    // and the evaluations fail instead of keeping the process waiting.
+    name: 'callback promises collected without settling fail their evaluations',
+    node: ['--expose-gc'],
+    source: `${load}
+      const doc = { nodes: [{ id: 'in', name: 'in', type: 'inputNode', content: {} },
+        { id: 'cu', name: 'cu', type: 'customNode', content: { kind: 'k', config: null } }],
+        edges: [{ id: 'e', sourceId: 'in', targetId: 'cu' }] };
+      const engine = new qel.QelEngine({ loader: () => new Promise(() => {}), customHandler: () => new Promise(() => {}) });
+      const outcomes = Promise.all([engine.safeEvaluate('k', {}), engine.createDecision(doc).safeEvaluate({})]);
+      const collect = setInterval(() => global.gc(), 20);
+      outcomes.then((all) => {
+        clearInterval(collect);
+        console.log(all.map((outcome) => JSON.parse(outcome.error.message).source ?? outcome.error.message).join('|'));
+      });`,
+    stdout: '"Loader failed internally on key k: channel closed."|channel closed\n',
+  },
+  {
     name: 'workers terminated while their evaluations wait for the loader',
     source: `${load}
       const { Worker } = require('node:worker_threads');
@@ -206,9 +224,9 @@ const scenarios = [
   },
 ];
 
-for (const { name, source, stdout } of scenarios) {
+for (const { name, source, stdout, node } of scenarios) {
   test(name, () => {
-    const result = runScript(source);
+    const result = runScript(source, node);
     assert.equal(result.stderr, '');
     assert.deepEqual({ status: result.status, signal: result.signal, stdout: result.stdout }, {
       status: 0,

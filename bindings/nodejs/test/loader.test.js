@@ -35,6 +35,13 @@ test('what a loader answers', async (t) => {
     { name: 'a Buffer returned without a promise', loader: () => bytes(doubling), text: internal('channel closed') },
     { name: 'a synchronous throw', loader: () => { throw new Error('sync'); }, text: internal('channel closed') },
     { name: 'a thenable whose then result has no catch', loader: () => ({ then() { return 1; } }), text: internal('channel closed') },
+    { name: 'a thenable whose then throws', loader: () => ({ then() { throw new Error('then'); } }), text: internal('channel closed') },
+    { name: 'a rejection whose string form throws', loader: () => Promise.reject({ toString() { throw new Error('no text'); } }), text: internal('') },
+    // Only the first answer counts, whatever comes after it.
+    { name: 'a thenable that fulfils twice', text: 'Loader did not find item with key k',
+      loader: () => ({ then(fulfil) { fulfil(undefined); fulfil(bytes(doubling)); return { catch() {} }; } }) },
+    { name: 'a thenable that rejects after fulfilling', text: internal('Error: first'),
+      loader: () => ({ then() { return { catch(reject) { reject(new Error('first')); reject(new Error('second')); } }; } }) },
   ];
   for (const row of rows) {
     await t.test(row.name, async () => {

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "bindings/nodejs/src/binding/context_walk.h"
+#include "bindings/nodejs/src/binding/conversion_refusals.h"
 #include "bindings/nodejs/src/binding/handle_scope.h"
 #include "bindings/nodejs/src/binding/js_string.h"
 #include "bindings/nodejs/src/binding/module_instance.h"
@@ -29,13 +31,6 @@ struct Placed {
 using Converted = std::expected<Placed, ErrorValue>;
 using Step = std::expected<void, ErrorValue>;
 
-ErrorValue refused(std::string_view what) {
-  std::string message = "Cannot convert ";
-  message.append(what);
-  message += " into a JSON value";
-  return status_error(napi_invalid_arg, std::move(message));
-}
-
 // "typeof Function value could not be deserialized", as a document's conversion words it.
 ErrorValue refused_in_document(std::string_view kind_name) {
   std::string message = "typeof ";
@@ -44,19 +39,12 @@ ErrorValue refused_in_document(std::string_view kind_name) {
   return status_error(napi_invalid_arg, std::move(message));
 }
 
-ErrorValue too_many_values(std::string_view how) {
-  std::string message =
-      "Value holds more than " + std::to_string(types::limits::max_converted_values) + " values";
-  message.append(how);
-  return status_error(napi_invalid_arg, std::move(message));
-}
-
-// The ways values enter: as contexts (strict: nothing is silently changed), as decision
-// documents (the document reader's own conversion, which makes undefined null, clamps whole
-// numbers to 64-bit integers and has its own messages), and as a custom handler's answer (as a
-// context, but the keys are those Node-API lists, inherited enumerable ones included, and
-// undefined is refused wherever it stands).
-enum class Rules : std::uint8_t { Context, Document, Answer };
+// The ways values enter here (contexts take the walk of context_text.h): as decision documents
+// (the document reader's own conversion, which makes undefined null, clamps whole numbers to
+// 64-bit integers and has its own messages), and as a custom handler's answer (as a context, but
+// the keys are those Node-API lists, inherited enumerable ones included, and undefined is
+// refused wherever it stands).
+enum class Rules : std::uint8_t { Document, Answer };
 
 // The built-ins of the calling environment, as handles valid for one conversion.
 struct Builtins {
@@ -135,7 +123,7 @@ class GraphFromJs {
       case napi_object: return convert_container(value);
       case napi_undefined:
         if (rules_ == Rules::Document) return add(JsonValue());
-        return std::unexpected(refused("undefined"));
+        return std::unexpected(refused_value("undefined"));
       case napi_symbol: return std::unexpected(refused_kind("a symbol", "Symbol"));
       case napi_function: return std::unexpected(refused_kind("a function", "Function"));
       case napi_external: return std::unexpected(refused_kind("an external value", "External"));
@@ -145,14 +133,15 @@ class GraphFromJs {
   }
 
   ErrorValue refused_kind(std::string_view context_text, std::string_view document_name) const {
-    return rules_ == Rules::Document ? refused_in_document(document_name) : refused(context_text);
+    return rules_ == Rules::Document ? refused_in_document(document_name)
+                                     : refused_value(context_text);
   }
 
   // Every value read takes a place in the graph; the budget also ends a proxy that claims
   // billions of elements.
   Step count_value() const {
     if (graph_.size() < types::limits::max_converted_values) return {};
-    return std::unexpected(too_many_values(""));
+    return std::unexpected(refused_size());
   }
 
   Converted add(JsonValue scalar) {
@@ -180,7 +169,7 @@ class GraphFromJs {
       return add(json ? JsonValue(std::move(*json)) : JsonValue());
     }
     auto json = json_number_from_double(number);
-    if (!json) return std::unexpected(refused(number_refusal_text(json.error())));
+    if (!json) return std::unexpected(refused_value(number_refusal_text(json.error())));
     return add(JsonValue(std::move(*json)));
   }
 
@@ -246,10 +235,7 @@ class GraphFromJs {
     }
     double found = 0;
     QEL_TRY(check(napi_get_value_double(env_, answer, &found), "Failed to read an object"));
-    if (found == -3) {
-      return std::unexpected(
-          status_error(napi_invalid_arg, "Value contains itself (a cyclic object or array)"));
-    }
+    if (found == -3) return std::unexpected(refused_cycle());
     if (found == -2) {
       // Node-API's own listing: enumerable string keys, inherited ones included.
       QEL_TRY(check(napi_get_property_names(env_, container, &meeting.names),
@@ -266,10 +252,7 @@ class GraphFromJs {
   // within the depth limit at this place too.
   Converted share(std::size_t number) const {
     const MetContainer& met = met_[number];
-    if (met.height == in_progress) {
-      return std::unexpected(
-          status_error(napi_invalid_arg, "Value contains itself (a cyclic object or array)"));
-    }
+    if (met.height == in_progress) return std::unexpected(refused_cycle());
     if (Step deep = check_depth(depth_ + met.height - 1); !deep) {
       return std::unexpected(std::move(deep.error()));
     }
@@ -334,7 +317,6 @@ class GraphFromJs {
       QEL_TRY(check(napi_get_element(env_, values, index - chunk_start, &value),
                     "Failed to read a property"));
       QEL_TRY(check(napi_typeof(env_, value, &type), "Failed to read a value"));
-      if (type == napi_undefined && rules_ == Rules::Context) continue;
       QEL_ASSIGN_OR_RETURN(std::string key, string_text(env_, name));
       QEL_ASSIGN_OR_RETURN(const Placed placed, convert(value, type));
       members.push_back(JsonGraph::Member{std::move(key), placed.at});
@@ -372,9 +354,7 @@ class GraphFromJs {
       return std::unexpected(status_error(napi_invalid_arg, "recursion limit exceeded"));
     }
     if (containers_above < types::limits::max_value_depth) return {};
-    return std::unexpected(status_error(
-        napi_invalid_arg,
-        "Value nests deeper than " + std::to_string(types::limits::max_value_depth) + " levels"));
+    return std::unexpected(refused_depth());
   }
 
   // The height of a container still being read; a container read to its end has at least 1.
@@ -399,14 +379,17 @@ class GraphFromJs {
 }  // namespace
 
 std::expected<types::JsonGraph, ErrorValue> js_to_json_graph(napi_env env, napi_value value) {
-  return GraphFromJs(env, Rules::Context).run(value);
+  QEL_ASSIGN_OR_RETURN(ContextText context, write_context_text(env, value));
+  auto graph = read_context_text(context);
+  if (!graph) return std::unexpected(own_error("Failed to read the context: " + graph.error()));
+  return std::move(*graph);
 }
 
 std::expected<types::JsonValue, ErrorValue> json_tree(const types::JsonGraph& graph) {
   std::optional<JsonValue> tree = graph.expand(types::limits::max_converted_values);
   if (!tree) {
     return std::unexpected(
-        too_many_values(" once the objects and arrays it repeats are copied at each place"));
+        refused_size(" once the objects and arrays it repeats are copied at each place"));
   }
   return std::move(*tree);
 }

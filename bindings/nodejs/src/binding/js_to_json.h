@@ -14,6 +14,9 @@
 //
 // Each object or array is read once, however many places hold it: the result is a JsonGraph in
 // which it stays shared, and its getters run once.
+//
+// Contexts are read by the walk of context_text.h (these rules, written in JavaScript) and the
+// text it writes; documents and handler answers by a walk over Node-API here.
 
 #include <node_api.h>
 

@@ -5,8 +5,11 @@
 #include <variant>
 #include <vector>
 
+#include "bindings/nodejs/src/binding/module_instance.h"
 #include "bindings/nodejs/src/binding/number_text.h"
+#include "bindings/nodejs/src/binding/result_text.h"
 #include "core/types/limits.h"
+#include "core/types/support/expected.h"
 
 namespace qel::bindings {
 namespace {
@@ -32,13 +35,7 @@ Made make_string(napi_env env, std::string_view text) {
 
 Made make_number(napi_env env, const types::JsonNumber& number) {
   auto form = js_number_form(number.text());
-  if (!form) {
-    return std::unexpected(
-        own_error(form.error() == NumberTextError::OutOfRange
-                      ? "Number " + number.text() +
-                            " has no JavaScript form: result integers must lie in -2^63 .. 2^64 - 1"
-                      : "Number " + number.text() + " is not a valid number"));
-  }
+  if (!form) return std::unexpected(own_error(js_number_refusal_text(number.text(), form.error())));
   if (const std::string* digits = std::get_if<std::string>(&*form))
     return make_string(env, *digits);
   return made(
@@ -71,8 +68,7 @@ class JsFromJson {
   // must run on the thread's own stack, so it cannot continue on a grown one.
   Made nested(const JsonValue& value, Made (JsFromJson::*convert_container)(const JsonValue&)) {
     if (depth_ >= types::limits::max_value_depth) {
-      return std::unexpected(own_error("Result nests deeper than " +
-                                       std::to_string(types::limits::max_value_depth) + " levels"));
+      return std::unexpected(own_error(result_too_deep_text()));
     }
     ++depth_;
     Made result = (this->*convert_container)(value);
@@ -133,5 +129,23 @@ class JsFromJson {
 std::expected<napi_value, ErrorValue> json_to_js(napi_env env, const types::JsonValue& value) {
   return JsFromJson(env).convert(value);
 }
+
+std::expected<napi_value, ErrorValue> parse_result_text(napi_env env, const std::string& text) {
+  const ModuleInstance* instance = module_instance(env);
+  if (instance == nullptr) return std::unexpected(own_error("The module is not initialised"));
+  napi_value parse = nullptr;
+  napi_value nothing = nullptr;
+  napi_value source = nullptr;
+  napi_value result = nullptr;
+  QEL_TRY(check(napi_get_reference_value(env, instance->builtins().json_parse, &parse),
+                "Failed to read a built-in"));
+  QEL_TRY(check(napi_get_undefined(env, &nothing), "Failed to read a value"));
+  QEL_TRY(check(napi_create_string_utf8(env, text.data(), text.size(), &source),
+                "Failed to create a string"));
+  QEL_TRY(check(napi_call_function(env, nothing, parse, 1, &source, &result),
+                "Failed to create the result"));
+  return result;
+}
+
 
 }  // namespace qel::bindings

@@ -11,6 +11,7 @@
 #include <node_api.h>
 
 #include <expected>
+#include <string>
 
 #include "bindings/nodejs/src/binding/error_value.h"
 #include "core/types/json/json_value.h"
@@ -18,5 +19,9 @@
 namespace qel::bindings {
 
 std::expected<napi_value, ErrorValue> json_to_js(napi_env env, const types::JsonValue& value);
+
+// The value of a text write_result_text made (result_text.h), by JSON.parse as the module found
+// it when it loaded: the value json_to_js makes of the same JSON value.
+std::expected<napi_value, ErrorValue> parse_result_text(napi_env env, const std::string& text);
 
 }  // namespace qel::bindings

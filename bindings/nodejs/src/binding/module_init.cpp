@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "bindings/nodejs/src/binding/builtins_script.h"
 #include "bindings/nodejs/src/binding/callback_guard.h"
 #include "bindings/nodejs/src/binding/module_instance.h"
 #include "bindings/nodejs/src/binding/runtime.h"
+#include "core/types/limits.h"
 #include "core/types/support/expected.h"
 
 namespace qel::bindings {
@@ -24,46 +26,34 @@ void finalize_instance(napi_env /*env*/, void* data, void* /*hint*/) {
 // Runs when the environment is torn down, before Node-API finalizes the instance data.
 void release_environment(void* data) { static_cast<ModuleInstance*>(data)->release_runtime(); }
 
-// Run once per environment, before any script of the user's could have changed the built-ins.
-constexpr std::string_view builtins_script = R"js((() => {
-  'use strict';
-  const call = Function.prototype.call;
-  const mapGet = call.bind(Map.prototype.get);
-  const mapSet = call.bind(Map.prototype.set);
-  const isArray = Array.isArray;
-  const keys = Object.keys;
-  const listRoot = (container, ownKeys) => {
-    if (isArray(container)) return -1;
-    return ownKeys ? keys(container) : -2;
-  };
-  const meetContainer = (seen, root, container, ownKeys) => {
-    if (container === root) return -3;
-    const found = mapGet(seen, container);
-    if (found !== undefined) return found;
-    mapSet(seen, container, seen.size);
-    if (isArray(container)) return -1;
-    return ownKeys ? keys(container) : -2;
-  };
-  const create = Object.create;
-  const readValues = (object, names, start) => {
-    // No prototype: no setter of Object.prototype can see the values stored here.
-    const values = create(null);
-    let count = 0;
-    for (let index = start; index < names.length; index += 1) {
-      const value = object[names[index]];
-      values[count] = value;
-      count += 1;
-      const type = typeof value;
-      if (value !== null && type !== 'number' && type !== 'string' && type !== 'boolean' &&
-          type !== 'undefined') {
-        break;
-      }
-    }
-    values.length = count;
-    return values;
-  };
-  return [Map, listRoot, meetContainer, readValues];
-})())js";
+napi_value is_external(napi_env env, napi_callback_info info) {
+  std::size_t count = 1;
+  napi_value argument = nullptr;
+  napi_valuetype type = napi_undefined;
+  napi_value answer = nullptr;
+  if (napi_get_cb_info(env, info, &count, &argument, nullptr, nullptr) != napi_ok || count < 1 ||
+      napi_typeof(env, argument, &type) != napi_ok ||
+      napi_get_boolean(env, type == napi_external, &answer) != napi_ok) {
+    return nullptr;
+  }
+  return answer;
+}
+
+// The context walker for this module's limits.
+std::expected<napi_value, ErrorValue> make_context_walker(napi_env env, napi_value factory) {
+  std::array<napi_value, 2> limits{};
+  napi_value nothing = nullptr;
+  napi_value walker = nullptr;
+  QEL_TRY(check(napi_create_uint32(env, types::limits::max_value_depth, &limits[0]),
+                "Failed to make the context walker"));
+  QEL_TRY(check(napi_create_double(env, static_cast<double>(types::limits::max_converted_values),
+                                   &limits[1]),
+                "Failed to make the context walker"));
+  QEL_TRY(check(napi_get_undefined(env, &nothing), "Failed to make the context walker"));
+  QEL_TRY(check(napi_call_function(env, nothing, factory, limits.size(), limits.data(), &walker),
+                "Failed to make the context walker"));
+  return walker;
+}
 
 // Fills in what it could take; the caller keeps it either way, so that nothing taken leaks.
 Step capture_builtins(napi_env env, JsBuiltins& builtins) {
@@ -73,13 +63,24 @@ Step capture_builtins(napi_env env, JsBuiltins& builtins) {
                                         &source),
                 "Failed to create the built-ins script"));
   QEL_TRY(check(napi_run_script(env, source, &made), "Failed to run the built-ins script"));
-  const std::array<napi_ref*, 4> kept = {&builtins.map_constructor, &builtins.list_root,
-                                         &builtins.meet_container, &builtins.read_values};
+  // In the order the script gives them; the context walker comes as its factory.
+  const std::array<napi_ref*, 6> kept = {&builtins.map_constructor, &builtins.list_root,
+                                         &builtins.meet_container,  &builtins.read_values,
+                                         &builtins.walk_context,    &builtins.json_parse};
   for (std::uint32_t index = 0; index < kept.size(); ++index) {
     napi_value value = nullptr;
     QEL_TRY(check(napi_get_element(env, made, index, &value), "Failed to read a built-in"));
+    if (kept[index] == &builtins.walk_context) {
+      QEL_ASSIGN_OR_RETURN(value, make_context_walker(env, value));
+    }
     QEL_TRY(check(napi_create_reference(env, value, 1, kept[index]), "Failed to keep a built-in"));
   }
+  napi_value external_check = nullptr;
+  QEL_TRY(check(napi_create_function(env, "isExternal", NAPI_AUTO_LENGTH, is_external, nullptr,
+                                     &external_check),
+                "Failed to create a built-in"));
+  QEL_TRY(check(napi_create_reference(env, external_check, 1, &builtins.is_external),
+                "Failed to keep a built-in"));
   return {};
 }
 

@@ -8,7 +8,8 @@ ModuleInstance::~ModuleInstance() {
   for (auto& [name, reference] : constructors_) napi_delete_reference(env_, reference);
   for (napi_ref reference :
        {builtins_.map_constructor, builtins_.list_root, builtins_.meet_container,
-        builtins_.read_values}) {
+        builtins_.read_values, builtins_.walk_context, builtins_.is_external,
+        builtins_.json_parse}) {
     if (reference != nullptr) napi_delete_reference(env_, reference);
   }
 }

@@ -38,6 +38,13 @@ struct JsBuiltins {
   // before converting them runs the getters and traps in the order that reading each one just
   // before its conversion would; one call reads what would take a lookup per key.
   napi_ref read_values = nullptr;
+  // walk_context(value, is_external): the context walker of builtins_script.h (context_text.h).
+  napi_ref walk_context = nullptr;
+  // is_external(value): whether Node-API sees an external, which JavaScript cannot tell from an
+  // empty object.
+  napi_ref is_external = nullptr;
+  // JSON.parse as it was when the module loaded.
+  napi_ref json_parse = nullptr;
 };
 
 class ModuleInstance {

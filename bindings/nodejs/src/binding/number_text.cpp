@@ -122,4 +122,11 @@ std::expected<JsNumberForm, NumberTextError> js_number_form(const std::string& t
   return JsNumberForm(number);
 }
 
+std::string js_number_refusal_text(const std::string& text, NumberTextError error) {
+  return error == NumberTextError::OutOfRange
+             ? "Number " + text +
+                   " has no JavaScript form: result integers must lie in -2^63 .. 2^64 - 1"
+             : "Number " + text + " is not a valid number";
+}
+
 }  // namespace qel::bindings

@@ -41,4 +41,8 @@ enum class NumberTextError : std::uint8_t {
 
 std::expected<JsNumberForm, NumberTextError> js_number_form(const std::string& text);
 
+// The message of a number refused by js_number_form: "Number 18446744073709551616 has no
+// JavaScript form: ...".
+std::string js_number_refusal_text(const std::string& text, NumberTextError error);
+
 }  // namespace qel::bindings

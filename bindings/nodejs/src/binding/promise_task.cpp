@@ -4,15 +4,23 @@
 
 #include "bindings/nodejs/src/binding/fixed_errors.h"
 #include "bindings/nodejs/src/binding/json_to_js.h"
+#include "bindings/nodejs/src/binding/result_text.h"
 #include "bindings/nodejs/src/binding/module_instance.h"
 #include "core/types/support/expected.h"
 
 namespace qel::bindings {
 
 SettleStep json_settle_step(TaskOutcome outcome) {
-  return [outcome = std::move(outcome)](napi_env env) mutable -> std::expected<napi_value, ErrorValue> {
+  // The text is written where the outcome was made, which also frees the value there.
+  auto text = [&]() -> std::expected<std::string, ErrorValue> {
     if (!outcome) return std::unexpected(std::move(outcome.error()));
-    return json_to_js(env, *outcome);
+    auto written = write_result_text(*outcome);
+    if (!written) return std::unexpected(own_error(written.error()));
+    return std::move(*written);
+  }();
+  return [text = std::move(text)](napi_env env) mutable -> std::expected<napi_value, ErrorValue> {
+    if (!text) return std::unexpected(std::move(text.error()));
+    return parse_result_text(env, *text);
   };
 }
 

@@ -23,7 +23,7 @@ namespace qel::bindings {
 using TaskOutcome = std::expected<types::JsonValue, ErrorValue>;
 
 // The step that settles a promise with the outcome: the value converted to JavaScript, or the
-// error.
+// error. Called where the outcome was made: the value's text is written there.
 SettleStep json_settle_step(TaskOutcome outcome);
 
 // Runs on a runtime thread. No outcome means the body ended abnormally.

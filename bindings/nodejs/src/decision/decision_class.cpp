@@ -6,6 +6,7 @@
 #include "bindings/nodejs/src/binding/argument_kinds.h"
 #include "bindings/nodejs/src/binding/callback_arguments.h"
 #include "bindings/nodejs/src/binding/callback_guard.h"
+#include "bindings/nodejs/src/binding/context_walk.h"
 #include "bindings/nodejs/src/binding/js_property.h"
 #include "bindings/nodejs/src/binding/js_to_json.h"
 #include "bindings/nodejs/src/binding/native_construction.h"
@@ -45,8 +46,7 @@ napi_value evaluate(napi_env env, napi_callback_info info) {
     QEL_ASSIGN_OR_RETURN(CallbackArguments<2> arguments, callback_arguments<2>(env, info));
     QEL_ASSIGN_OR_RETURN(DecisionNative * native,
                          unwrap_native<DecisionNative>(env, arguments.self));
-    QEL_ASSIGN_OR_RETURN(types::JsonGraph context,
-                         read_context_argument(env, arguments.values[0], ContextArgument::Required));
+    QEL_ASSIGN_OR_RETURN(ContextText context, write_context_text(env, arguments.values[0]));
     QEL_ASSIGN_OR_RETURN(std::optional<QelEvaluateOptions> options,
                          read_evaluate_options(env, arguments.values[1]));
     return launch_decision_evaluation(env, native->decision, std::move(context), options, Form);

@@ -4,6 +4,7 @@
 
 #include "bindings/nodejs/src/binding/callback_arguments.h"
 #include "bindings/nodejs/src/binding/callback_guard.h"
+#include "bindings/nodejs/src/binding/context_walk.h"
 #include "bindings/nodejs/src/binding/js_property.h"
 #include "bindings/nodejs/src/binding/js_string.h"
 #include "bindings/nodejs/src/binding/js_to_json.h"
@@ -98,8 +99,7 @@ napi_value evaluate(napi_env env, napi_callback_info info) {
     QEL_ASSIGN_OR_RETURN(CallbackArguments<3> arguments, callback_arguments<3>(env, info));
     QEL_ASSIGN_OR_RETURN(EngineNative * native, unwrap_native<EngineNative>(env, arguments.self));
     QEL_ASSIGN_OR_RETURN(std::string key, read_string_argument(env, arguments.values[0]));
-    QEL_ASSIGN_OR_RETURN(types::JsonGraph context,
-                         read_context_argument(env, arguments.values[1], ContextArgument::Required));
+    QEL_ASSIGN_OR_RETURN(ContextText context, write_context_text(env, arguments.values[1]));
     QEL_ASSIGN_OR_RETURN(std::optional<QelEvaluateOptions> options,
                          read_evaluate_options(env, arguments.values[2]));
     return launch_engine_evaluation(env, native->engine, std::move(key), std::move(context),

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "bindings/nodejs/src/binding/fixed_errors.h"
-#include "bindings/nodejs/src/binding/json_to_js.h"
 #include "bindings/nodejs/src/binding/module_instance.h"
+#include "bindings/nodejs/src/binding/json_to_js.h"
+#include "bindings/nodejs/src/binding/result_text.h"
 #include "bindings/nodejs/src/binding/settle_hub.h"
 #include "bindings/nodejs/src/decision/decision_class.h"
 #include "core/async/worker_pool.h"
@@ -60,17 +61,28 @@ SettleStep evaluation_step(ResultForm form, engine::EvaluationJson outcome) {
     types::write_json_text(outcome.error(), text);
     return error_step(form, own_error(text));
   }
-  return value_step(form, [response = std::move(*outcome)](napi_env env) {
-    return json_to_js(env, response);
+  // Written here on the worker, which also frees the response; a result that has no
+  // JavaScript form rejects in both forms.
+  return value_step(form, [text = write_result_text(*outcome)](napi_env env) -> Settled {
+    if (!text) return std::unexpected(own_error(text.error()));
+    return parse_result_text(env, *text);
   });
 }
 
-// The context becomes a Variable on the worker; a number the exact decimal type cannot hold
-// ends the job without asking anyone, as "Hook timed out".
+// The context's text becomes a Variable on the worker; a number the exact decimal type cannot
+// hold ends the job without asking anyone, as "Hook timed out".
+std::optional<types::Variable> context_variable(const ContextText& context) {
+  auto graph = read_context_text(context);
+  if (!graph) return std::nullopt;
+  auto variable = types::variable_from_json_graph(*graph);
+  if (!variable) return std::nullopt;
+  return std::move(*variable);
+}
+
 asio::awaitable<void> decision_job(std::shared_ptr<const engine::Decision> decision,
-                                   types::JsonGraph context, engine::EvaluationOptions options,
+                                   ContextText context, engine::EvaluationOptions options,
                                    ResultForm form, Settler settler) {
-  auto variable = types::variable_from_json_graph(context);
+  std::optional<types::Variable> variable = context_variable(context);
   if (!variable) {
     settler.settle(error_step(form, fixed_error(hook_timed_out_text)));
     co_return;
@@ -81,10 +93,10 @@ asio::awaitable<void> decision_job(std::shared_ptr<const engine::Decision> decis
 }
 
 asio::awaitable<void> engine_job(std::shared_ptr<const engine::DecisionEngine> engine,
-                                 std::string key, types::JsonGraph context,
+                                 std::string key, ContextText context,
                                  engine::EvaluationOptions options, ResultForm form,
                                  Settler settler) {
-  auto variable = types::variable_from_json_graph(context);
+  std::optional<types::Variable> variable = context_variable(context);
   if (!variable) {
     settler.settle(error_step(form, fixed_error(hook_timed_out_text)));
     co_return;
@@ -121,7 +133,7 @@ asio::awaitable<void> get_decision_job(std::shared_ptr<const engine::DecisionEng
 
 std::expected<napi_value, ErrorValue> launch_engine_evaluation(
     napi_env env, std::shared_ptr<const engine::DecisionEngine> engine, std::string key,
-    types::JsonGraph context, std::optional<QelEvaluateOptions> options, ResultForm form) {
+    ContextText context, std::optional<QelEvaluateOptions> options, ResultForm form) {
   QEL_ASSIGN_OR_RETURN(PendingPromise made, make_pending_promise(env));
   async::pinned_worker_pool().spawn(
       [engine = std::move(engine), key = std::move(key), context = std::move(context),
@@ -133,7 +145,7 @@ std::expected<napi_value, ErrorValue> launch_engine_evaluation(
 }
 
 std::expected<napi_value, ErrorValue> launch_decision_evaluation(
-    napi_env env, std::shared_ptr<const engine::Decision> decision, types::JsonGraph context,
+    napi_env env, std::shared_ptr<const engine::Decision> decision, ContextText context,
     std::optional<QelEvaluateOptions> options, ResultForm form) {
   QEL_ASSIGN_OR_RETURN(PendingPromise made, make_pending_promise(env));
   async::pinned_worker_pool().spawn(

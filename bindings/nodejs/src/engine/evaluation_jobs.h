@@ -18,7 +18,7 @@
 #include "bindings/nodejs/src/binding/error_value.h"
 #include "bindings/nodejs/src/types/evaluate_options.h"
 #include "core/engine/decision/decision.h"
-#include "core/types/json/json_graph.h"
+#include "bindings/nodejs/src/binding/context_text.h"
 
 namespace qel::bindings {
 
@@ -28,10 +28,10 @@ enum class ResultForm : std::uint8_t { Plain, Safe };
 // loader error's display text as a JSON string literal.
 std::expected<napi_value, ErrorValue> launch_engine_evaluation(
     napi_env env, std::shared_ptr<const engine::DecisionEngine> engine, std::string key,
-    types::JsonGraph context, std::optional<QelEvaluateOptions> options, ResultForm form);
+    ContextText context, std::optional<QelEvaluateOptions> options, ResultForm form);
 
 std::expected<napi_value, ErrorValue> launch_decision_evaluation(
-    napi_env env, std::shared_ptr<const engine::Decision> decision, types::JsonGraph context,
+    napi_env env, std::shared_ptr<const engine::Decision> decision, ContextText context,
     std::optional<QelEvaluateOptions> options, ResultForm form);
 
 // Resolves with a new QelDecision; a failed load rejects with "Failed to find decision with key

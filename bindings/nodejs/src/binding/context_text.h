@@ -1,0 +1,37 @@
+#pragma once
+
+// Contexts on their way into the module, as JSON text: what the walk of context_walk.h writes on
+// the JavaScript thread, and the reading of it, which needs no environment and so runs where the
+// evaluation runs.
+//
+// The text follows the rules of js_to_json.h for contexts, and an object or array met at several
+// places is read once: the text holds it at its first place and lists the others, and reading
+// the text gives a JsonGraph in which it is one container.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "core/types/json/json_graph.h"
+
+namespace qel::bindings {
+
+struct ContextText {
+  struct Repeat {
+    std::uint64_t place;      // how many values the text writes before this one
+    std::uint64_t container;  // the repeated container: its number among those below the root,
+                              // counted in the order the text opens them
+  };
+
+  std::string text;
+  std::vector<Repeat> repeats;  // by place
+};
+
+// Any thread. A text that the walk did not write may fail, with a message.
+std::expected<types::JsonGraph, std::string> read_context_text(const ContextText& context);
+
+// The repeats as the walk lists them: "place,container,place,container,".
+std::vector<ContextText::Repeat> read_context_repeats(std::string_view listed);
+
+}  // namespace qel::bindings

@@ -1,0 +1,86 @@
+#include "bindings/nodejs/src/binding/context_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/types/json/json_writer.h"
+
+namespace qel::bindings {
+namespace {
+
+using Repeat = ContextText::Repeat;
+
+// The graph written out as a tree, or the reading's error.
+std::string expanded(const ContextText& context) {
+  auto graph = read_context_text(context);
+  if (!graph) return "error: " + graph.error();
+  auto tree = graph->expand(1000);
+  if (!tree) return "too large";
+  std::string text;
+  types::write_json_text(*tree, text);
+  return text;
+}
+
+struct TextCase {
+  const char* name;
+  ContextText context;
+  std::string expected;
+};
+
+TEST(ReadContextText, GivesTheGraphTheTextDescribes) {
+  const TextCase cases[] = {
+      {"members sorted by key", {R"({"b":1,"a":[true,null,"x\n"]})", {}},
+       R"({"a":[true,null,"x\n"],"b":1})"},
+      {"a scalar root", {R"("text")", {}}, R"("text")"},
+      // Integers within the 32-bit ranges as they are; every other number as the text its
+      // double gives, whatever form JavaScript wrote it in.
+      {"numbers",
+       {"[0,4294967295,-2147483648,4294967296,-2147483649,0.1,1e-7,1.5e+21,1152921504606847000]",
+        {}},
+       "[0,4294967295,-2147483648,4294967296,-2147483649,0.1,1e-07,1.5e+21,1152921504606847000]"},
+      // Places count every value written, the root and the containers included: the root (0),
+      // "a" (1, the first container below the root), 1 (2), then the repeat (3).
+      {"a repeated container", {R"({"a":{"x":1},"b":null})", {Repeat{3, 0}}},
+       R"({"a":{"x":1},"b":{"x":1}})"},
+      {"a repeat inside a repeated container's sibling",
+       {R"([[1],[2],null,[null]])", {Repeat{5, 0}, Repeat{7, 1}}}, "[[1],[2],[1],[[2]]]"},
+      {"a repeat of a container not yet opened", {R"([null,[1]])", {Repeat{1, 0}}},
+       "error: Repeats without their container"},
+      {"a repeat at no null", {R"([[1],2])", {Repeat{3, 0}}},
+       "error: Repeats without their container"},
+      {"text that is no JSON", {"{", {}}, "error: EOF while parsing an object at line 1 column 2"},
+  };
+  for (const TextCase& row : cases) {
+    EXPECT_EQ(expanded(row.context), row.expected) << row.name;
+  }
+}
+
+TEST(ReadContextText, RepeatsStaySharedInTheGraph) {
+  auto graph = read_context_text({R"({"a":{"x":1},"b":null})", {Repeat{3, 0}}});
+  ASSERT_TRUE(graph.has_value());
+  const auto& root = std::get<types::JsonGraph::Object>(graph->node(graph->root()));
+  ASSERT_EQ(root.members.size(), 2u);
+  EXPECT_EQ(root.members[0].value, root.members[1].value);
+}
+
+TEST(ReadContextRepeats, ReadsPairsAndStopsAtWhatIsNotOne) {
+  const auto same = [](const std::vector<Repeat>& read, const std::vector<Repeat>& expected) {
+    if (read.size() != expected.size()) return false;
+    for (std::size_t index = 0; index < read.size(); ++index) {
+      if (read[index].place != expected[index].place ||
+          read[index].container != expected[index].container) {
+        return false;
+      }
+    }
+    return true;
+  };
+  EXPECT_TRUE(same(read_context_repeats(""), {}));
+  EXPECT_TRUE(same(read_context_repeats("3,0,10,2,"), {{3, 0}, {10, 2}}));
+  EXPECT_TRUE(same(read_context_repeats("3,0,7,"), {{3, 0}}));
+  EXPECT_TRUE(same(read_context_repeats("3,x,5,1,"), {}));
+}
+
+}  // namespace
+}  // namespace qel::bindings
