@@ -6,7 +6,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { qel } = require('./support.js');
+const { assertTextAsExpected, qel } = require('./support.js');
 const { chain, moduleNode, node, custom, bytes } = require('./documents.js');
 
 const decisions = {
@@ -105,8 +105,7 @@ test('rejections', async (t) => {
   for (const row of rows) {
     await t.test(row.name, async () => {
       const { v } = await failure(row.call);
-      if (row.text !== undefined) assert.equal(v, row.text);
-      else assert.ok(v.startsWith(row.prefix), v);
+      assertTextAsExpected(v, row);
     });
   }
 

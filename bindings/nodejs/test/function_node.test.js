@@ -6,7 +6,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { qel } = require('./support.js');
+const { assertTextAsExpected, qel } = require('./support.js');
 const { chain, moduleNode } = require('./documents.js');
 
 const engine = new qel.QelEngine();
@@ -219,9 +219,7 @@ test('failed handler calls', async (t) => {
   for (const row of rows) {
     await t.test(row.name, async () => {
       const error = await nodeError(row.source);
-      if (row.text !== undefined) assert.equal(error.source, row.text);
-      if (row.prefix !== undefined) assert.ok(error.source.startsWith(row.prefix), error.source);
-      if (row.suffix !== undefined) assert.ok(error.source.endsWith(row.suffix), error.source);
+      assertTextAsExpected(error.source, row);
       assert.deepEqual(error.trace.f.traceData.log.at(-1).lines, [JSON.stringify(error.source)]);
     });
   }

@@ -6,7 +6,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { qel } = require('./support.js');
+const { assertTextAsExpected, qel } = require('./support.js');
 const { chain, scriptNode } = require('./documents.js');
 
 const engine = new qel.QelEngine();
@@ -71,8 +71,7 @@ test('failed scripts', async (t) => {
   for (const row of rows) {
     await t.test(row.name, async () => {
       const text = await nodeError(row.script);
-      if (row.text !== undefined) assert.equal(text, row.text);
-      else assert.ok(text.includes(row.includes), text);
+      assertTextAsExpected(text, row);
     });
   }
 });
