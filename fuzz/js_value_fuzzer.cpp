@@ -11,16 +11,16 @@
 #include <memory>
 #include <string>
 
-#include "core/engine/nodes/function/quickjs/function_interrupt_handler.h"
-#include "core/engine/nodes/function/quickjs/js_runtime.h"
-#include "core/engine/nodes/function/quickjs/module_registry.h"
-#include "core/engine/nodes/function/quickjs/value_conversion.h"
+#include "core/js/function_interrupt_handler.h"
+#include "core/js/js_runtime.h"
+#include "core/js/module_registry.h"
+#include "core/js/value_conversion.h"
 #include "fuzz/support/fuzz_check.h"
 
 namespace qel::fuzz {
 namespace {
 
-using namespace engine::quickjs;
+using namespace js;
 
 // Enough for the libraries and ordinary scripts; a script that wants more fails quickly.
 constexpr JsRuntimeLimits fuzz_limits{.memory_bytes = 48 << 20, .stack_bytes = 256 << 10};

@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "core/engine/nodes/function/quickjs/bundled_modules.h"
-#include "core/engine/nodes/function/quickjs/function_interrupt_handler.h"
-#include "core/engine/nodes/function/quickjs/js_runtime.h"
-#include "core/engine/nodes/function/quickjs/module_path.h"
-#include "core/engine/nodes/function/quickjs/module_registry.h"
-#include "core/engine/nodes/function/quickjs/value_conversion.h"
+#include "core/js/bundled_modules.h"
+#include "core/js/function_interrupt_handler.h"
+#include "core/js/js_runtime.h"
+#include "core/js/module_path.h"
+#include "core/js/module_registry.h"
+#include "core/js/value_conversion.h"
 #include "core/types/json/json_reader.h"
 #include "core/types/variable/json_conversion.h"
 #include "core/types/variable/trace_mode.h"
@@ -19,9 +19,9 @@
 namespace qel::engine {
 namespace {
 
-using quickjs::JsError;
-using quickjs::JsRuntime;
-using quickjs::JsValue;
+using js::JsError;
+using js::JsRuntime;
+using js::JsValue;
 
 // The glue every script runs with: `console.log` collects entries in the global `log`, `main`
 // calls the script's `handler` and answers output and log as one JSON text. It is compiled from
@@ -74,7 +74,7 @@ BoxedError failure(std::string message, std::string cause) {
 
 std::expected<std::string, JsError> resolve_script_module(std::string_view base, std::string_view name) {
   const std::string candidate = !name.empty() && name.front() == '.' && !base.empty()
-                                    ? quickjs::join_module_path(base, name)
+                                    ? js::join_module_path(base, name)
                                     : std::string(name);
   for (const ScriptModule& module : script_modules) {
     if (module.name == candidate) return candidate;
@@ -87,14 +87,14 @@ std::expected<JSModuleDef*, JsError> load_script_module(JSContext* context, std:
     if (module.name != name) continue;
     if (module.image_name.empty()) {
       const std::string source(internals_source);
-      return quickjs::module_record(
+      return js::module_record(
           context,
           JS_Eval(context, source.c_str(), source.size(), "internals",
                   JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_STRICT | JS_EVAL_FLAG_COMPILE_ONLY),
           name);
     }
-    for (const quickjs::BytecodeModule& image : quickjs::bundled_modules()) {
-      if (image.name == module.image_name) return quickjs::read_bytecode_module(context, image);
+    for (const js::BytecodeModule& image : js::bundled_modules()) {
+      if (image.name == module.image_name) return js::read_bytecode_module(context, image);
     }
   }
   return std::unexpected(JsError::loading(name));
@@ -150,8 +150,8 @@ std::expected<types::Variable, BoxedError> run_script(FunctionV1Context& context
     return std::unexpected(BoxedError::message("Failed to create JS Runtime: Failed to create runtime"));
   }
   (*runtime)->set_module_loader(&resolve_script_module, &load_script_module);
-  (*runtime)->set_interrupt_handler(quickjs::FunctionInterruptHandler(start, script_time_limit_millis));
-  std::expected<std::unique_ptr<quickjs::JsContext>, JsError> owner = quickjs::JsContext::create(*runtime);
+  (*runtime)->set_interrupt_handler(js::FunctionInterruptHandler(start, script_time_limit_millis));
+  std::expected<std::unique_ptr<js::JsContext>, JsError> owner = js::JsContext::create(*runtime);
   if (!owner) return std::unexpected(failure("Failed to create context", owner.error().display_text()));
   JSContext* js = (*owner)->get();
   const auto entry = JsRuntime::enter(js);
@@ -160,7 +160,7 @@ std::expected<types::Variable, BoxedError> run_script(FunctionV1Context& context
   types::write_variable_json(context.input, input_json);
 
   auto script_error = [&](const JsError& error) {
-    return std::unexpected(BoxedError::message(quickjs::script_exception_error(js, error)));
+    return std::unexpected(BoxedError::message(js::script_exception_error(js, error)));
   };
   const std::string prelude(prelude_source);
   JsValue prelude_promise = JsValue::adopt(
@@ -180,7 +180,7 @@ std::expected<types::Variable, BoxedError> run_script(FunctionV1Context& context
       js, JS_Eval(js, text.c_str(), text.size(), "eval_script", JS_EVAL_TYPE_GLOBAL | JS_EVAL_FLAG_STRICT));
   if (value.is_exception()) return script_error(JsError::thrown());
   if (!value.is_string()) return script_error(JsError::from_js("value", "string"));
-  std::expected<std::string, JsError> result = quickjs::js_string_text(js, value.get());
+  std::expected<std::string, JsError> result = js::js_string_text(js, value.get());
   if (!result) return script_error(result.error());
 
   std::expected<EvaluateResponse, std::string> response = read_evaluate_response(*result);

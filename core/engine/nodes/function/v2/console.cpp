@@ -3,14 +3,14 @@
 #include <cmath>
 #include <memory>
 
-#include "core/engine/nodes/function/quickjs/js_kind.h"
-#include "core/engine/nodes/function/quickjs/js_runtime.h"
-#include "core/engine/nodes/function/quickjs/js_value.h"
+#include "core/js/js_kind.h"
+#include "core/js/js_runtime.h"
+#include "core/js/js_value.h"
 
 namespace qel::engine {
 
-using quickjs::JsError;
-using quickjs::JsValue;
+using js::JsError;
+using js::JsValue;
 
 namespace {
 
@@ -20,12 +20,12 @@ struct ConsoleState {
 };
 
 JSValue throw_error(JSContext* context, const JsError& error) {
-  quickjs::rethrow_conversion_error(context, error);
+  js::rethrow_conversion_error(context, error);
   return JS_EXCEPTION;
 }
 
 JSValue throw_conversion(JSContext* context, JSValue value, std::string_view target) {
-  return throw_error(context, JsError::from_js(quickjs::js_kind_name_of(context, value), target));
+  return throw_error(context, JsError::from_js(js::js_kind_name_of(context, value), target));
 }
 
 void finalize_console(JSRuntime* runtime, JSValue value) {
@@ -62,15 +62,15 @@ JSValue console_new(JSContext* context, JSValue, int, JSValue*) {
 // The `trace` property of the global `config`, read anew at every call.
 std::expected<bool, JsError> tracing(JSContext* context) {
   const JsValue global = JsValue::adopt(context, JS_GetGlobalObject(context));
-  std::expected<JsValue, JsError> config = quickjs::get_property(context, global.get(), "config");
+  std::expected<JsValue, JsError> config = js::get_property(context, global.get(), "config");
   if (!config) return std::unexpected(config.error());
   if (!config->is_object()) {
-    return std::unexpected(JsError::from_js(quickjs::js_kind_name_of(context, config->get()), "object"));
+    return std::unexpected(JsError::from_js(js::js_kind_name_of(context, config->get()), "object"));
   }
-  std::expected<JsValue, JsError> trace = quickjs::get_property(context, config->get(), "trace");
+  std::expected<JsValue, JsError> trace = js::get_property(context, config->get(), "trace");
   if (!trace) return std::unexpected(trace.error());
   if (!JS_IsBool(trace->get())) {
-    return std::unexpected(JsError::from_js(quickjs::js_kind_name_of(context, trace->get()), "bool"));
+    return std::unexpected(JsError::from_js(js::js_kind_name_of(context, trace->get()), "bool"));
   }
   return JS_ToBool(context, trace->get()) != 0;
 }
@@ -94,7 +94,7 @@ JSValue console_log(JSContext* context, JSValue self, int argc, JSValue* argv) {
       entry.lines.emplace_back();
       continue;
     }
-    std::expected<std::string, JsError> line = quickjs::js_string_text(context, text.get());
+    std::expected<std::string, JsError> line = js::js_string_text(context, text.get());
     if (!line) return JS_EXCEPTION;
     entry.lines.push_back(std::move(*line));
   }
@@ -174,7 +174,7 @@ std::expected<JSClassID, JsError> register_console_class(JSRuntime* runtime, JSC
 
 std::expected<void, FunctionError> install_console(FunctionRuntime& runtime, bool) {
   JSContext* context = runtime.context();
-  const auto entry = quickjs::JsRuntime::enter(context);
+  const auto entry = js::JsRuntime::enter(context);
   std::expected<JsValue, JsError> console = new_console(context, runtime.console_class());
   if (!console) return std::unexpected(caught(context, console.error()));
   const JsValue global = JsValue::adopt(context, JS_GetGlobalObject(context));
@@ -186,14 +186,14 @@ std::expected<void, FunctionError> install_console(FunctionRuntime& runtime, boo
 
 std::expected<std::vector<ConsoleLogEntry>, JsError> console_snapshot(FunctionRuntime& runtime) {
   JSContext* context = runtime.context();
-  const auto entry = quickjs::JsRuntime::enter(context);
+  const auto entry = js::JsRuntime::enter(context);
   const JsValue global = JsValue::adopt(context, JS_GetGlobalObject(context));
-  std::expected<JsValue, JsError> console = quickjs::get_property(context, global.get(), "console");
+  std::expected<JsValue, JsError> console = js::get_property(context, global.get(), "console");
   if (!console) return std::unexpected(console.error());
   const auto* state =
       static_cast<const ConsoleState*>(JS_GetOpaque(console->get(), runtime.console_class()));
   if (state == nullptr) {
-    return std::unexpected(JsError::from_js(quickjs::js_kind_name_of(context, console->get()), "Console"));
+    return std::unexpected(JsError::from_js(js::js_kind_name_of(context, console->get()), "Console"));
   }
   return state->logs;
 }

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "core/engine/nodes/function/function_node_records.h"
-#include "core/engine/nodes/function/quickjs/js_error.h"
+#include "core/js/js_error.h"
 #include "core/engine/nodes/function/v2/function_runtime.h"
 
 namespace qel::engine {
 
 // Registers the class `Console` (prototype methods new, log, sleep) in the runtime and the
 // context, once per runtime.
-std::expected<JSClassID, quickjs::JsError> register_console_class(JSRuntime* runtime,
+std::expected<JSClassID, js::JsError> register_console_class(JSRuntime* runtime,
                                                                   JSContext* context);
 
 // The console installer: a new console (no entries, started now) as the global "console".
@@ -26,7 +26,7 @@ std::expected<void, FunctionError> install_console(FunctionRuntime& runtime, boo
 
 // A copy of the entries of the global console; a global that is no console is the conversion
 // error into 'Console'.
-std::expected<std::vector<ConsoleLogEntry>, quickjs::JsError> console_snapshot(
+std::expected<std::vector<ConsoleLogEntry>, js::JsError> console_snapshot(
     FunctionRuntime& runtime);
 
 // Whole milliseconds from `start` to `now`; 0 when `now` lies before it.

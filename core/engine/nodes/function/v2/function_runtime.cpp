@@ -3,8 +3,8 @@
 #include <asio/this_coro.hpp>
 
 #include "core/engine/extensions/node_extensions.h"
-#include "core/engine/nodes/function/quickjs/function_interrupt_handler.h"
-#include "core/engine/nodes/function/quickjs/js_kind.h"
+#include "core/js/function_interrupt_handler.h"
+#include "core/js/js_kind.h"
 #include "core/engine/nodes/function/v2/console.h"
 #include "core/engine/nodes/function/v2/http_module_entry.h"
 #include "core/engine/nodes/function/v2/qel_module.h"
@@ -12,33 +12,33 @@
 
 namespace qel::engine {
 
-using quickjs::JsError;
-using quickjs::JsRuntime;
-using quickjs::JsValue;
+using js::JsError;
+using js::JsRuntime;
+using js::JsValue;
 
 namespace {
 
 // The rendering of a thrown value that is no Error: its kind, and a primitive's value.
 std::string thrown_value_rendering(JSContext* context, JSValue value) {
-  const std::expected<quickjs::JsKind, JsError> kind = quickjs::js_kind_of(context, value);
+  const std::expected<js::JsKind, JsError> kind = js::js_kind_of(context, value);
   if (!kind) {
     JS_FreeValue(context, JS_GetException(context));
     return "Unknown";
   }
-  std::string text(quickjs::js_kind_debug_name(*kind));
+  std::string text(js::js_kind_debug_name(*kind));
   switch (*kind) {
-    case quickjs::JsKind::Bool:
-    case quickjs::JsKind::Int:
-    case quickjs::JsKind::Float:
-    case quickjs::JsKind::String:
-    case quickjs::JsKind::BigInt: {
+    case js::JsKind::Bool:
+    case js::JsKind::Int:
+    case js::JsKind::Float:
+    case js::JsKind::String:
+    case js::JsKind::BigInt: {
       std::size_t length = 0;
       const char* shown = JS_ToCStringLen(context, &length, value);
       if (shown == nullptr) {
         JS_FreeValue(context, JS_GetException(context));
         return text;
       }
-      const bool quoted = *kind == quickjs::JsKind::String;
+      const bool quoted = *kind == js::JsKind::String;
       text += quoted ? "(\"" : "(";
       text.append(shown, length);
       text += quoted ? "\")" : ")";
@@ -52,13 +52,13 @@ std::string thrown_value_rendering(JSContext* context, JSValue value) {
 
 std::optional<std::string> string_property(JSContext* context, JSValue object,
                                            std::string_view name) {
-  std::expected<JsValue, JsError> property = quickjs::get_property(context, object, name);
+  std::expected<JsValue, JsError> property = js::get_property(context, object, name);
   if (!property) {
     JS_FreeValue(context, JS_GetException(context));
     return std::nullopt;
   }
   if (!property->is_string()) return std::nullopt;
-  std::expected<std::string, JsError> text = quickjs::js_string_text(context, property->get());
+  std::expected<std::string, JsError> text = js::js_string_text(context, property->get());
   if (!text) {
     JS_FreeValue(context, JS_GetException(context));
     return std::nullopt;
@@ -71,7 +71,7 @@ std::optional<std::string> string_property(JSContext* context, JSValue object,
 std::string caught_error_text(JSContext* context, const JsError& error) {
   if (!JS_HasException(context)) return error.display_text();
   const auto entry = JsRuntime::enter(context);
-  const JsValue exception = quickjs::take_exception(context);
+  const JsValue exception = js::take_exception(context);
   if (JS_IsError(context, exception.get())) {
     std::string text = "Error:";
     if (std::optional<std::string> message = string_property(context, exception.get(), "message")) {
@@ -92,7 +92,7 @@ FunctionRuntime::create(const NodeExtensions& extensions) {
   runtime->installers_.push_back(&install_console);
   runtime->installers_.push_back(evaluate_installer(extensions.loader, extensions.adapter));
   runtime->tasks_ = std::make_unique<SpawnedTasks>(co_await asio::this_coro::executor);
-  std::expected<quickjs::FunctionEngine, JsError> engine = quickjs::create_function_engine(
+  std::expected<js::FunctionEngine, JsError> engine = js::create_function_engine(
       {qel_native_module(), http_module_entry(runtime->tasks_->inbox())});
   if (!engine) co_return std::unexpected(FunctionError::Runtime{engine.error().display_text()});
   runtime->engine_ = std::move(*engine);
@@ -113,7 +113,7 @@ FunctionRuntime::~FunctionRuntime() {
 }
 
 FunctionRuntime* FunctionRuntime::of(JSContext* context) noexcept {
-  quickjs::JsContext* owner = quickjs::JsContext::of(context);
+  js::JsContext* owner = js::JsContext::of(context);
   return owner != nullptr ? static_cast<FunctionRuntime*>(owner->host()) : nullptr;
 }
 
@@ -123,7 +123,7 @@ std::expected<void, FunctionError> FunctionRuntime::install_globals(bool repeat)
 }
 
 void FunctionRuntime::set_time_limit(Clock::time_point start, std::uint64_t limit_millis) {
-  engine_.runtime->set_interrupt_handler(quickjs::FunctionInterruptHandler(start, limit_millis));
+  engine_.runtime->set_interrupt_handler(js::FunctionInterruptHandler(start, limit_millis));
   const std::chrono::milliseconds room =
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - start);
   deadline_ = limit_millis >= static_cast<std::uint64_t>(room.count())
@@ -150,7 +150,7 @@ asio::awaitable<std::expected<JsValue, JsError>> FunctionRuntime::settle(JsValue
         if (ran > 0 || job_context == nullptr) continue;
         // A job's exception has nobody to catch it, except the engine's interrupt: code the
         // time limit stopped inside a job ends the step, not just the job.
-        JsValue exception = quickjs::take_exception(job_context);
+        JsValue exception = js::take_exception(job_context);
         if (JS_IsUncatchableError(job_context, exception.get())) {
           JS_Throw(js, exception.release());
           co_return std::unexpected(JsError::thrown());
@@ -171,7 +171,7 @@ asio::awaitable<std::expected<JsValue, JsError>> FunctionRuntime::settle(JsValue
     if (!tasks_->has_unfinished()) co_return std::unexpected(JsError::would_block());
     // Waiting is not interrupted by the limit, but it never outlasts it: a timer set beyond the
     // limit would otherwise hold the evaluation for as long as the code asked.
-    if (Clock::now() > deadline_) co_return std::unexpected(quickjs::throw_message(js, "interrupted"));
+    if (Clock::now() > deadline_) co_return std::unexpected(js::throw_message(js, "interrupted"));
     co_await tasks_->wait_for_progress(deadline_);
   }
 }

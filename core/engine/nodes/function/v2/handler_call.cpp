@@ -1,15 +1,15 @@
 #include "core/engine/nodes/function/v2/handler_call.h"
 
-#include "core/engine/nodes/function/quickjs/js_kind.h"
-#include "core/engine/nodes/function/quickjs/js_runtime.h"
-#include "core/engine/nodes/function/quickjs/value_conversion.h"
+#include "core/js/js_kind.h"
+#include "core/js/js_runtime.h"
+#include "core/js/value_conversion.h"
 #include "core/engine/nodes/function/v2/console.h"
 
 namespace qel::engine {
 
-using quickjs::JsError;
-using quickjs::JsRuntime;
-using quickjs::JsValue;
+using js::JsError;
+using js::JsRuntime;
+using js::JsValue;
 
 namespace {
 
@@ -44,13 +44,13 @@ asio::awaitable<std::expected<JsValue, JsError>> import_handler(FunctionRuntime&
   std::expected<JsValue, JsError> space = co_await runtime.settle(std::move(loading));
   if (!space) co_return std::unexpected(space.error());
   if (!space->is_object()) {
-    co_return std::unexpected(JsError::from_js(quickjs::js_kind_name_of(context, space->get()), "object"));
+    co_return std::unexpected(JsError::from_js(js::js_kind_name_of(context, space->get()), "object"));
   }
   const auto entry = JsRuntime::enter(context);
-  std::expected<JsValue, JsError> handler = quickjs::get_property(context, space->get(), "handler");
+  std::expected<JsValue, JsError> handler = js::get_property(context, space->get(), "handler");
   if (!handler) co_return std::unexpected(handler.error());
   if (!JS_IsFunction(context, handler->get())) {
-    co_return std::unexpected(JsError::from_js(quickjs::js_kind_name_of(context, handler->get()), "function"));
+    co_return std::unexpected(JsError::from_js(js::js_kind_name_of(context, handler->get()), "function"));
   }
   co_return std::move(*handler);
 }
@@ -64,7 +64,7 @@ asio::awaitable<std::expected<types::Variable, JsError>> run_handler(FunctionRun
   JsValue result;
   {
     const auto entry = JsRuntime::enter(context);
-    std::expected<JsValue, JsError> argument = quickjs::variable_to_js(context, input);
+    std::expected<JsValue, JsError> argument = js::variable_to_js(context, input);
     if (!argument) co_return std::unexpected(argument.error());
     JSValue arguments[2] = {argument->get(), JS_NewInt32(context, 5)};
     result = JsValue::adopt(context, JS_Call(context, handler->get(), JS_UNDEFINED, 2, arguments));
@@ -75,7 +75,7 @@ asio::awaitable<std::expected<types::Variable, JsError>> run_handler(FunctionRun
     if (!settled) co_return std::unexpected(settled.error());
     result = std::move(*settled);
   }
-  co_return quickjs::js_to_variable(context, result.get());
+  co_return js::js_to_variable(context, result.get());
 }
 
 }  // namespace
@@ -131,7 +131,7 @@ asio::awaitable<std::expected<HandlerAnswer, FunctionError>> call_node_handler(
   if (!entries) {
     // The code replaced the console: the failure is raised in the context and reported as the
     // bare uncaught exception, the answer dropped.
-    quickjs::throw_message(context, entries.error().display_text());
+    js::throw_message(context, entries.error().display_text());
     JS_FreeValue(context, JS_GetException(context));
     co_return std::unexpected(FunctionError::Runtime{JsError::thrown().display_text()});
   }

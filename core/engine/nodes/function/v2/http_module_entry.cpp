@@ -1,11 +1,11 @@
 #include "core/engine/nodes/function/v2/http_module_entry.h"
 
 #include "core/engine/engine/engine_config.h"
-#include "core/engine/nodes/function/v2/module/http/http_module.h"
+#include "core/http/http_module.h"
 
 namespace qel::engine {
 
-quickjs::NativeModule http_module_entry(std::shared_ptr<SpawnedTasks::Inbox> inbox) {
+js::NativeModule http_module_entry(std::shared_ptr<SpawnedTasks::Inbox> inbox) {
   auto host = std::make_shared<http::HttpModuleHost>();
   host->post = [inbox](std::function<void()> task) { inbox->post(std::move(task)); };
   host->request_started = [inbox] { inbox->work_started(); };

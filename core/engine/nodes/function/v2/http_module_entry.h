@@ -6,12 +6,12 @@
 
 #include <memory>
 
-#include "core/engine/nodes/function/quickjs/module_registry.h"
+#include "core/js/module_registry.h"
 #include "core/engine/nodes/function/v2/spawned_tasks.h"
 
 namespace qel::engine {
 
 // Signing follows the engine configuration's httpAuth, read for each request.
-quickjs::NativeModule http_module_entry(std::shared_ptr<SpawnedTasks::Inbox> inbox);
+js::NativeModule http_module_entry(std::shared_ptr<SpawnedTasks::Inbox> inbox);
 
 }  // namespace qel::engine

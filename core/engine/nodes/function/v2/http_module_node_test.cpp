@@ -9,7 +9,7 @@
 
 #include "core/engine/nodes/function/v2/function_node_v2.h"
 #include "core/engine/nodes/function/v2/javascript_runner.h"
-#include "core/engine/nodes/function/v2/module/http/loopback_server.h"
+#include "core/http/loopback_server.h"
 #include "core/engine/test_support/node_kinds_support.h"
 
 namespace qel::engine {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "core/engine/nodes/function/quickjs/js_kind.h"
-#include "core/engine/nodes/function/quickjs/js_runtime.h"
-#include "core/engine/nodes/function/quickjs/value_conversion.h"
+#include "core/js/js_kind.h"
+#include "core/js/js_runtime.h"
+#include "core/js/value_conversion.h"
 #include "core/engine/extensions/node_extensions.h"
 #include "core/engine/graph/decision_graph.h"
 #include "core/engine/graph/graph_validation_error.h"
@@ -17,20 +17,20 @@
 
 namespace qel::engine {
 
-using quickjs::JsError;
-using quickjs::JsValue;
+using js::JsError;
+using js::JsValue;
 
 namespace {
 
 constexpr int declared_arguments = 2;
 
 JSValue throw_error(JSContext* context, const JsError& error) {
-  if (!error.is_thrown()) quickjs::rethrow_conversion_error(context, error);
+  if (!error.is_thrown()) js::rethrow_conversion_error(context, error);
   return JS_EXCEPTION;
 }
 
 JSValue throw_text(JSContext* context, const std::string& text) {
-  quickjs::throw_message(context, text);
+  js::throw_message(context, text);
   return JS_EXCEPTION;
 }
 
@@ -44,8 +44,8 @@ bool has_arguments(JSContext* context, int argc) {
 }
 
 std::expected<std::string, JsError> string_argument(JSContext* context, JSValue value) {
-  if (!JS_IsString(value)) return std::unexpected(JsError::from_js(quickjs::js_kind_name_of(context, value), "String"));
-  return quickjs::js_string_text(context, value);
+  if (!JS_IsString(value)) return std::unexpected(JsError::from_js(js::js_kind_name_of(context, value), "String"));
+  return js::js_string_text(context, value);
 }
 
 template <class Evaluate>
@@ -53,11 +53,11 @@ JSValue run_expression(JSContext* context, int argc, JSValue* argv, Evaluate eva
   if (!has_arguments(context, argc)) return JS_EXCEPTION;
   std::expected<std::string, JsError> source = string_argument(context, argv[0]);
   if (!source) return throw_error(context, source.error());
-  std::expected<types::Variable, JsError> scope = quickjs::js_to_variable(context, argv[1]);
+  std::expected<types::Variable, JsError> scope = js::js_to_variable(context, argv[1]);
   if (!scope) return throw_error(context, scope.error());
   auto result = evaluate(*source, std::move(*scope));
   if (!result) return throw_text(context, expression::isolate_error_text(result.error()));
-  std::expected<JsValue, JsError> value = quickjs::variable_to_js(context, types::Variable(*result));
+  std::expected<JsValue, JsError> value = js::variable_to_js(context, types::Variable(*result));
   if (!value) return throw_error(context, value.error());
   return value->release();
 }
@@ -88,13 +88,13 @@ std::optional<EvaluationArguments> evaluation_arguments(JSContext* context, int 
     throw_error(context, key.error());
     return std::nullopt;
   }
-  std::expected<types::Variable, JsError> scope = quickjs::js_to_variable(context, argv[1]);
+  std::expected<types::Variable, JsError> scope = js::js_to_variable(context, argv[1]);
   if (!scope) {
     throw_error(context, scope.error());
     return std::nullopt;
   }
   if (argc > 2 && !JS_IsObject(argv[2])) {
-    throw_error(context, JsError::from_js(quickjs::js_kind_name_of(context, argv[2]), "object"));
+    throw_error(context, JsError::from_js(js::js_kind_name_of(context, argv[2]), "object"));
     return std::nullopt;
   }
   return EvaluationArguments{std::move(*key), std::move(*scope)};
@@ -107,14 +107,14 @@ JSValue evaluate_function(JSContext* context, JSValue, int argc, JSValue* argv) 
   std::string* key = &given->key;
   types::Variable* scope = &given->scope;
   const JsValue global = JsValue::adopt(context, JS_GetGlobalObject(context));
-  std::expected<JsValue, JsError> target = quickjs::get_property(context, global.get(), "__evaluate");
+  std::expected<JsValue, JsError> target = js::get_property(context, global.get(), "__evaluate");
   if (!target) return JS_EXCEPTION;
   if (!JS_IsFunction(context, target->get())) {
-    return throw_error(context, JsError::from_js(quickjs::js_kind_name_of(context, target->get()), "function"));
+    return throw_error(context, JsError::from_js(js::js_kind_name_of(context, target->get()), "function"));
   }
-  std::expected<JsValue, JsError> key_value = quickjs::new_js_string(context, *key);
+  std::expected<JsValue, JsError> key_value = js::new_js_string(context, *key);
   if (!key_value) return JS_EXCEPTION;
-  std::expected<JsValue, JsError> scope_value = quickjs::variable_to_js(context, *scope);
+  std::expected<JsValue, JsError> scope_value = js::variable_to_js(context, *scope);
   if (!scope_value) return throw_error(context, scope_value.error());
   JSValue arguments[3] = {key_value->get(), scope_value->get(), argc > 2 ? argv[2] : JS_UNDEFINED};
   return JS_Call(context, target->get(), JS_UNDEFINED, argc > 2 ? 3 : 2, arguments);
@@ -132,12 +132,12 @@ constexpr NamedFunction module_functions[] = {
 };
 
 std::expected<JSModuleDef*, JsError> create_qel_module(JSContext* context, std::string name) {
-  quickjs::JsContext* owner = quickjs::JsContext::of(context);
+  js::JsContext* owner = js::JsContext::of(context);
   if (owner == nullptr) return std::unexpected(JsError::loading(name));
-  const auto entry = quickjs::JsRuntime::enter(context);
+  const auto entry = js::JsRuntime::enter(context);
   JsValue defaults = JsValue::adopt(context, JS_NewObject(context));
   if (defaults.is_exception()) return std::unexpected(JsError::thrown());
-  std::vector<quickjs::NativeExport> exports;
+  std::vector<js::NativeExport> exports;
   for (const NamedFunction& named : module_functions) {
     JsValue function = JsValue::adopt(
         context, JS_NewCFunction(context, named.function, named.name, declared_arguments));
@@ -161,8 +161,8 @@ struct EvaluateServices {
 // A global property's value read as an unsigned 8-bit integer, the way `config` is read.
 std::expected<std::uint8_t, std::string> config_byte(JSContext* context, JSValue config,
                                                      std::string_view name) {
-  std::expected<JsValue, JsError> value = quickjs::get_property(context, config, name);
-  if (!value) return std::unexpected(quickjs::JsError::thrown().display_text());
+  std::expected<JsValue, JsError> value = js::get_property(context, config, name);
+  if (!value) return std::unexpected(js::JsError::thrown().display_text());
   const JSValue raw = value->get();
   std::int64_t number = 0;
   if (JS_VALUE_GET_TAG(raw) == JS_TAG_INT) {
@@ -179,7 +179,7 @@ std::expected<std::uint8_t, std::string> config_byte(JSContext* context, JSValue
       number = static_cast<std::int64_t>(real);
     }
   } else {
-    return std::unexpected(JsError::from_js(quickjs::js_kind_name_of(context, raw), "i32").display_text());
+    return std::unexpected(JsError::from_js(js::js_kind_name_of(context, raw), "i32").display_text());
   }
   if (number < 0) return std::unexpected(JsError::from_js("i32", "u8", "Underflow").display_text());
   if (number > 255) return std::unexpected(JsError::from_js("i32", "u8", "Overflow").display_text());
@@ -216,10 +216,10 @@ asio::awaitable<SpawnedTasks::EvaluationOutcome> nested_evaluation(NestedRequest
 // so its values may lower the limit but never raise it nor reset the depth.
 std::expected<std::pair<std::uint8_t, std::uint8_t>, std::string> nested_depth(JSContext* context) {
   const JsValue global = JsValue::adopt(context, JS_GetGlobalObject(context));
-  std::expected<JsValue, JsError> config = quickjs::get_property(context, global.get(), "config");
+  std::expected<JsValue, JsError> config = js::get_property(context, global.get(), "config");
   if (!config) return std::unexpected(JsError::thrown().display_text());
   if (!config->is_object()) {
-    return std::unexpected(JsError::from_js(quickjs::js_kind_name_of(context, config->get()), "object").display_text());
+    return std::unexpected(JsError::from_js(js::js_kind_name_of(context, config->get()), "object").display_text());
   }
   std::expected<std::uint8_t, std::string> iteration = config_byte(context, config->get(), "iteration");
   if (!iteration) return std::unexpected(iteration.error());
@@ -255,7 +255,7 @@ JSValue evaluate_global(JSContext* context, JSValue, int argc, JSValue* argv, in
   auto depth = nested_depth(context);
   bool trace = false;
   if (depth && argc > 2) {
-    std::expected<JsValue, JsError> flag = quickjs::get_property(context, argv[2], "trace");
+    std::expected<JsValue, JsError> flag = js::get_property(context, argv[2], "trace");
     if (!flag) return JS_EXCEPTION;
     trace = JS_IsBool(flag->get()) && JS_ToBool(context, flag->get()) != 0;
   }
@@ -285,7 +285,7 @@ const JSClassDef services_class_def = {"EvaluateServices", &finalize_services, n
 std::expected<void, FunctionError> install_evaluate(FunctionRuntime& runtime,
                                                     const EvaluateServices& services) {
   JSContext* context = runtime.context();
-  const auto entry = quickjs::JsRuntime::enter(context);
+  const auto entry = js::JsRuntime::enter(context);
   JSRuntime* engine = JS_GetRuntime(context);
   JSClassID id = 0;
   JS_NewClassID(engine, &id);
@@ -309,7 +309,7 @@ std::expected<void, FunctionError> install_evaluate(FunctionRuntime& runtime,
 
 }  // namespace
 
-quickjs::NativeModule qel_native_module() { return {"qel", &create_qel_module}; }
+js::NativeModule qel_native_module() { return {"qel", &create_qel_module}; }
 
 GlobalInstaller evaluate_installer(std::shared_ptr<Loader> loader,
                                    std::shared_ptr<CustomNodeAdapter> adapter) {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "core/engine/nodes/function/quickjs/module_registry.h"
+#include "core/js/module_registry.h"
 #include "core/engine/nodes/function/v2/function_runtime.h"
 
 namespace qel::engine {
@@ -15,7 +15,7 @@ class CustomNodeAdapter;
 
 // The registry entry that makes the module at its first import: exports evaluateExpression,
 // evaluateUnaryExpression, evaluate and default (an object holding the three).
-quickjs::NativeModule qel_native_module();
+js::NativeModule qel_native_module();
 
 // Installs `__evaluate`, bound to the loader and adapter, when the runtime is created; does
 // nothing before a handler call.

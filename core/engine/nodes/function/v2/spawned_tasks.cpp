@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "core/engine/nodes/function/quickjs/js_runtime.h"
-#include "core/engine/nodes/function/quickjs/value_conversion.h"
+#include "core/js/js_runtime.h"
+#include "core/js/value_conversion.h"
 #include "core/types/variable/json_conversion.h"
 
 #include <algorithm>
@@ -62,7 +62,7 @@ SpawnedTasks::~SpawnedTasks() {
   for (Sleep& sleep : sleeps_) sleep.timer->cancel();
 }
 
-void SpawnedTasks::sleep(std::chrono::nanoseconds duration, quickjs::JsValue resolve) {
+void SpawnedTasks::sleep(std::chrono::nanoseconds duration, js::JsValue resolve) {
   Sleep entry{std::make_unique<asio::steady_timer>(executor_), std::move(resolve),
               std::make_shared<bool>(false)};
   // A duration beyond what the clock can add to now waits as long as it can.
@@ -82,8 +82,8 @@ void SpawnedTasks::sleep(std::chrono::nanoseconds duration, quickjs::JsValue res
   sleeps_.push_back(std::move(entry));
 }
 
-void SpawnedTasks::evaluate(asio::awaitable<EvaluationOutcome> evaluation, quickjs::JsValue resolve,
-                            quickjs::JsValue reject) {
+void SpawnedTasks::evaluate(asio::awaitable<EvaluationOutcome> evaluation, js::JsValue resolve,
+                            js::JsValue reject) {
   Evaluation entry{std::make_shared<std::optional<EvaluationOutcome>>(), std::move(resolve),
                    std::move(reject)};
   asio::co_spawn(executor_, std::move(evaluation),
@@ -103,7 +103,7 @@ namespace {
 void settle_with(JSContext* context, JSValue function, JSValue value) {
   JSValue result = JS_Call(context, function, JS_UNDEFINED, 1, &value);
   if (JS_IsException(result)) {
-    const quickjs::JsValue failure = quickjs::take_exception(context);
+    const js::JsValue failure = js::take_exception(context);
     (void)failure;
     return;
   }
@@ -111,19 +111,19 @@ void settle_with(JSContext* context, JSValue function, JSValue value) {
 }
 
 // The result object of a finished evaluation, or the Error it rejects with.
-std::expected<quickjs::JsValue, quickjs::JsValue> outcome_value(
+std::expected<js::JsValue, js::JsValue> outcome_value(
     JSContext* context, SpawnedTasks::EvaluationOutcome outcome) {
   auto rejection = [&](const std::string& text) {
-    quickjs::throw_message(context, text);
-    return std::unexpected(quickjs::take_exception(context));
+    js::throw_message(context, text);
+    return std::unexpected(js::take_exception(context));
   };
   if (!outcome) return rejection(outcome.error());
   std::expected<types::Variable, types::JsonConversionError> variable =
       types::variable_from_json(std::move(*outcome));
   if (!variable) return rejection("the evaluation's result cannot be read");
-  std::expected<quickjs::JsValue, quickjs::JsError> value = quickjs::variable_to_js(context, *variable);
+  std::expected<js::JsValue, js::JsError> value = js::variable_to_js(context, *variable);
   if (!value) {
-    if (JS_HasException(context)) return std::unexpected(quickjs::take_exception(context));
+    if (JS_HasException(context)) return std::unexpected(js::take_exception(context));
     return rejection(value.error().display_text());
   }
   return std::move(*value);
@@ -151,7 +151,7 @@ bool SpawnedTasks::apply_finished(JSContext* context) {
   evaluations_.erase(ended, evaluations_.end());
   for (Evaluation& evaluation : done_evaluations) {
     applied = true;
-    std::expected<quickjs::JsValue, quickjs::JsValue> value =
+    std::expected<js::JsValue, js::JsValue> value =
         outcome_value(context, std::move(**evaluation.outcome));
     if (value) {
       settle_with(context, evaluation.resolve.get(), value->get());

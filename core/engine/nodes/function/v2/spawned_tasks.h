@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/nodes/function/quickjs/js_value.h"
+#include "core/js/js_value.h"
 #include "core/types/json/json_value.h"
 
 namespace qel::engine {
@@ -70,14 +70,14 @@ class SpawnedTasks {
   ~SpawnedTasks();
 
   // After the duration, calls `resolve` (a function of the context) with undefined.
-  void sleep(std::chrono::nanoseconds duration, quickjs::JsValue resolve);
+  void sleep(std::chrono::nanoseconds duration, js::JsValue resolve);
 
   // What a nested evaluation yields: the result object's JSON, or the text of its rejection.
   using EvaluationOutcome = std::expected<types::JsonValue, std::string>;
   // Runs the evaluation on the executor; when it ends, resolves with the result object made
   // from its JSON, or rejects with an Error of its text.
-  void evaluate(asio::awaitable<EvaluationOutcome> evaluation, quickjs::JsValue resolve,
-                quickjs::JsValue reject);
+  void evaluate(asio::awaitable<EvaluationOutcome> evaluation, js::JsValue resolve,
+                js::JsValue reject);
 
   const std::shared_ptr<Inbox>& inbox() const noexcept { return inbox_; }
 
@@ -94,14 +94,14 @@ class SpawnedTasks {
  private:
   struct Sleep {
     std::unique_ptr<asio::steady_timer> timer;
-    quickjs::JsValue resolve;
+    js::JsValue resolve;
     std::shared_ptr<bool> fired;
   };
 
   struct Evaluation {
     std::shared_ptr<std::optional<EvaluationOutcome>> outcome;
-    quickjs::JsValue resolve;
-    quickjs::JsValue reject;
+    js::JsValue resolve;
+    js::JsValue reject;
   };
 
   bool has_finished() const;
