@@ -18,7 +18,7 @@
 
 #include "allocation_counter.h"
 #include "bench/ratio_reporter.h"
-#include "core/engine/compiled/compiled_decision.h"
+#include "core/engine/plan/decision_plan.h"
 #include "core/engine/decision/decision.h"
 #include "core/engine/nodes/decision_table/decision_table_node.h"
 #include "core/types/decision/decision_reader.h"
@@ -139,8 +139,7 @@ void evaluate_table(benchmark::State& state, const char* policy) {
 // (graph, walk, input and output nodes, the response's JSON).
 void run_table_handler(benchmark::State& state, const char* policy) {
   const auto content = qel::types::read_decision_content_json(table_document(policy));
-  auto compiled = std::make_shared<const qel::engine::CompiledDecision>(*content);
-  const auto node = qel::engine::CompiledDecision::node(compiled, 1);
+  const auto node = qel::engine::compiled_node(qel::engine::plan_of(*content), 1);
   const auto table = std::shared_ptr<const qel::engine::CompiledTable>(
       node, &std::get<qel::engine::CompiledTable>(node->kind));
   const std::vector<Variable> contexts = input_values();

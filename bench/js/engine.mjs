@@ -14,7 +14,7 @@ import { parse as celParse } from '@marcbachmann/cel-js';
 import { Engine as RulesEngine } from 'json-rules-engine';
 
 const require = createRequire(import.meta.url);
-const { QelEngine } = require('../../bindings/nodejs/index.js');
+const { QelEngine, QelDecisionContent } = require('../../bindings/nodejs/index.js');
 
 const minimumMs = Number(process.env.BENCH_MS ?? 2000);
 const longRun = Number(process.env.BENCH_LONG ?? 0);
@@ -143,6 +143,45 @@ for (const policy of ['first', 'collect']) {
     row(`${policy}, ${width} in flight: cel-js`, cel);
     row(`${policy}, ${width} in flight: json-rules-engine`, rulesEngine, cel);
     row(`${policy}, ${width} in flight: qel`, qel, cel);
+  }
+}
+
+// Every path to one document: each is timed one at a time against the kept decision.
+{
+  const document = tableDocument('first');
+  const content = new QelDecisionContent(document);
+  const bytes = Buffer.from(JSON.stringify(document));
+  const caller = {
+    nodes: [
+      { id: 'in', name: 'In', type: 'inputNode', content: {} },
+      { id: 'd', name: 'Table', type: 'decisionNode', content: { key: 'table' } },
+      { id: 'out', name: 'Out', type: 'outputNode', content: {} },
+    ],
+    edges: [{ id: 'e1', sourceId: 'in', targetId: 'd' }, { id: 'e2', sourceId: 'd', targetId: 'out' }],
+  };
+  const byContent = new QelEngine({ loader: async () => content });
+  const byBuffer = new QelEngine({ loader: async () => Buffer.from(bytes) });
+  const kept = byContent.createDecision(content);
+  const nested = byContent.createDecision(caller);
+  const paths = [
+    ['QelDecision.evaluate', (input) => kept.evaluate(input)],
+    ['QelEngine.evaluate(key), same content', (input) => byContent.evaluate('table', input)],
+    ['QelEngine.evaluate(key), fresh Buffer', (input) => byBuffer.evaluate('table', input)],
+    ['through a decision node', (input) => nested.evaluate(input)],
+  ];
+  for (const input of inputs.slice(0, 16)) {
+    const expected = JSON.stringify((await kept.evaluate(input)).result);
+    for (const [label, evaluate] of paths) {
+      const got = JSON.stringify((await evaluate(input)).result);
+      if (got !== expected) throw new Error(`${label} disagrees on ${JSON.stringify(input)}: ${got}, ${expected}`);
+    }
+  }
+  console.log('\none document, every path (first, one at a time):');
+  let direct = 0;
+  for (const [label, evaluate] of paths) {
+    const ns = await measure(1, inFlight(evaluate, 1));
+    if (direct === 0) direct = ns;
+    console.log(`${label.padEnd(48)} ${(ns / 1000).toFixed(2).padStart(9)} µs  ${(ns / direct).toFixed(2)}× QelDecision.evaluate`);
   }
 }
 

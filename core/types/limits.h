@@ -111,6 +111,13 @@ inline constexpr std::uint64_t max_js_conversion_values = std::uint64_t{1} << 23
 // result of an unfinished pass. Real decisions hold a handful of switches.
 inline constexpr std::uint64_t max_walk_restarts = 1000;
 
+// Documents a loader answers as JSON bytes, kept per engine by their bytes so that the same
+// bytes give the same document and its plan again instead of being read and planned anew on
+// every evaluation (a loader reading a file answers a new Buffer each time). Least recently used
+// documents go first past either bound; a document larger than the byte bound is never kept.
+inline constexpr std::size_t max_cached_loaded_documents = 256;
+inline constexpr std::size_t max_cached_loaded_document_bytes = std::size_t{64} << 20;
+
 // JSON Schema compiling and validation recurse inside the validator library, out of reach of
 // stack growth, and what still runs on std::regex (patternProperties) recurses once per character
 // matched. Both run where at least this much stack is left, on a fresh segment otherwise.

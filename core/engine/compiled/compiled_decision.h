@@ -1,8 +1,8 @@
 #pragma once
 
 // CompiledDecision: the compiled texts of every node of one decision document, each node
-// compiled once, when it first runs. A Decision makes one and all its evaluations share it, on
-// any thread; a nested decision's graph makes one for its node run.
+// compiled once, when it first runs in any evaluation, on any thread. The document's plan holds
+// it, and the document outlives it.
 
 #include <memory>
 #include <mutex>
@@ -15,12 +15,11 @@ namespace qel::engine {
 
 class CompiledDecision {
  public:
-  explicit CompiledDecision(std::shared_ptr<const types::DecisionContent> content);
+  explicit CompiledDecision(const types::DecisionContent& content);
 
   // The compiled texts of the document's node at `index`, compiled by the first caller (others
-  // wait for it); shared with `self`. Null for an index past the document.
-  static std::shared_ptr<const CompiledNode> node(const std::shared_ptr<const CompiledDecision>& self,
-                                                  NodeIndex index);
+  // wait for it). Null for an index past the document.
+  const CompiledNode* node(NodeIndex index) const;
 
  private:
   struct Slot {
@@ -28,7 +27,7 @@ class CompiledDecision {
     std::unique_ptr<const CompiledNode> node;
   };
 
-  std::shared_ptr<const types::DecisionContent> content_;
+  const types::DecisionContent& content_;
   std::unique_ptr<Slot[]> slots_;
 };
 

@@ -99,18 +99,6 @@ INSTANTIATE_TEST_SUITE_P(
         AgreementCase{"> 1", ParseFlavour::Unary, "{}"},
         AgreementCase{"count([1..1000], # > $) > 0", ParseFlavour::Unary, R"({"$":5})", true}));
 
-TEST(CompiledDecision, EachNodeIsCompiledOnceAndShared) {
-  auto content = test::document(test::graph_text(
-      {"in:input", R"(t:table:T:{"rules":[{"c":"> 1"}],"inputs":[{"id":"c","name":"C","field":"x"}],"outputs":[],"hitPolicy":"first"})"},
-      {"in>t"}));
-  auto compiled = std::make_shared<const CompiledDecision>(content);
-  const auto first = CompiledDecision::node(compiled, 1);
-  const auto again = CompiledDecision::node(compiled, 1);
-  EXPECT_EQ(first.get(), again.get());
-  ASSERT_TRUE(std::holds_alternative<CompiledTable>(first->kind));
-  EXPECT_EQ(CompiledDecision::node(compiled, 2), nullptr);
-  EXPECT_TRUE(std::holds_alternative<std::monostate>(CompiledDecision::node(compiled, 0)->kind));
-}
 
 }  // namespace
 }  // namespace qel::engine

@@ -1,6 +1,5 @@
 #include "core/engine/decision/decision.h"
 
-#include "core/engine/compiled/compiled_decision.h"
 #include "core/engine/nodes/function/function_node.h"
 #include "core/engine/response/response_json.h"
 #include "core/engine/schema/validator_cache.h"
@@ -16,12 +15,12 @@ Decision::Decision(std::shared_ptr<const types::DecisionContent> content,
       loader_(std::move(loader)),
       adapter_(std::move(adapter)),
       validator_cache_(std::move(validator_cache)),
-      compiled_(std::make_shared<const CompiledDecision>(content_)) {}
+      plan_(plan_of(content_)) {}
 
 Decision create_decision(const DecisionEngine& engine,
                          std::shared_ptr<const types::DecisionContent> content) {
-  return Decision(std::move(content), engine.loader(), engine.adapter(),
-                  std::make_shared<ValidatorCache>());
+  std::shared_ptr<ValidatorCache> validators = plan_of(content)->validator_cache();
+  return Decision(std::move(content), engine.loader(), engine.adapter(), std::move(validators));
 }
 
 asio::awaitable<EvaluationJson> evaluate_decision(Decision decision, types::Variable context,
@@ -34,8 +33,7 @@ asio::awaitable<EvaluationJson> evaluate_decision(Decision decision, types::Vari
       decision.adapter()};
   auto graph = build_decision_graph(DecisionGraphConfig{std::move(extensions), decision.content(),
                                                         0, options.max_depth,
-                                                        options.trace != TraceMode::None,
-                                                        decision.compiled()});
+                                                        options.trace != TraceMode::None});
   if (!graph) {
     co_return std::unexpected(
         error_json(EvaluationError::InvalidGraph{std::move(graph.error())}, options.trace));
@@ -46,11 +44,9 @@ asio::awaitable<EvaluationJson> evaluate_decision(Decision decision, types::Vari
 }
 
 std::expected<void, GraphValidationError> validate_decision(const Decision& decision) {
-  QEL_ASSIGN_OR_RETURN(const DecisionGraph graph,
-                       build_decision_graph(DecisionGraphConfig{default_node_extensions(),
-                                                                decision.content(), 0, 1, false,
-                                                                decision.compiled()}));
-  return validate_decision_graph(graph);
+  const DecisionPlan& plan = *decision.plan();
+  if (!plan.graph_sets()) return std::unexpected(plan.graph_sets().error());
+  return plan.validation();
 }
 
 }  // namespace qel::engine

@@ -1,9 +1,9 @@
 #pragma once
 
 // Decision: one decision document made ready for evaluation, with the engine's loader and
-// adapter and a cache of compiled JSON-Schema validators of its own. It never changes once made
-// and may be shared between threads; its evaluations may run at once on different threads and
-// share only the document, the two handles, the validator cache and the compiled texts.
+// adapter. It never changes once made and may be shared between threads; its evaluations may run
+// at once on different threads and share only the document with its plan (the graph, the
+// compiled texts and the validator cache), and the two handles.
 
 #include <asio/awaitable.hpp>
 #include <expected>
@@ -13,13 +13,13 @@
 #include "core/engine/engine/decision_engine.h"
 #include "core/engine/engine/evaluation_options.h"
 #include "core/engine/graph/graph_validation_error.h"
+#include "core/engine/plan/decision_plan.h"
 #include "core/types/decision/decision_content.h"
 #include "core/types/variable/variable.h"
 
 namespace qel::engine {
 
 class ValidatorCache;
-class CompiledDecision;
 
 class Decision {
  public:
@@ -35,15 +35,15 @@ class Decision {
   const std::shared_ptr<ValidatorCache>& validator_cache() const noexcept {
     return validator_cache_;
   }
-  // The document's texts, each node's compiled when it first runs in any evaluation.
-  const std::shared_ptr<const CompiledDecision>& compiled() const noexcept { return compiled_; }
+  // The document's plan: what every evaluation of it shares.
+  const std::shared_ptr<const DecisionPlan>& plan() const noexcept { return plan_; }
 
  private:
   std::shared_ptr<const types::DecisionContent> content_;
   std::shared_ptr<Loader> loader_;
   std::shared_ptr<CustomNodeAdapter> adapter_;
   std::shared_ptr<ValidatorCache> validator_cache_;
-  std::shared_ptr<const CompiledDecision> compiled_;
+  std::shared_ptr<const DecisionPlan> plan_;
 };
 
 // Never fails; the document is checked when its graph is built.

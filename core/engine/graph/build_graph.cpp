@@ -1,13 +1,12 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "core/engine/graph/decision_graph.h"
-
-#include "core/engine/compiled/compiled_decision.h"
+#include "core/engine/graph/graph_building.h"
 
 namespace qel::engine {
 namespace {
@@ -43,10 +42,7 @@ class NodeIdIndex {
 
 }  // namespace
 
-std::expected<DecisionGraph, GraphValidationError> build_decision_graph(
-    DecisionGraphConfig config) {
-  static const types::DecisionContent no_document;
-  const types::DecisionContent& content = config.content ? *config.content : no_document;
+std::expected<GraphSets, GraphValidationError> build_graph_sets(const types::DecisionContent& content) {
   GraphSets sets;
   sets.reserve(content.nodes.size(), content.edges.size());
   for (const auto& node : content.nodes) sets.add_node(node);
@@ -63,9 +59,7 @@ std::expected<DecisionGraph, GraphValidationError> build_decision_graph(
     }
     sets.add_edge(edge, *source, *target);
   }
-  if (!config.compiled) config.compiled = std::make_shared<const CompiledDecision>(config.content);
-  DecisionGraph graph{sets, std::move(sets), std::move(config)};
-  return graph;
+  return sets;
 }
 
 }  // namespace qel::engine

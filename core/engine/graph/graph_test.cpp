@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/graph/decision_graph.h"
+#include "core/engine/walk/decision_graph.h"
 #include "core/engine/test_support/engine_test_support.h"
 
 namespace qel::engine {
@@ -112,10 +112,10 @@ TEST(DecisionGraph, EdgesListInReverseDocumentOrder) {
       {edge("e1", "in", "a"), edge("e2", "in", "b"), edge("e3", "in", "c"), edge("e4", "a", "c")}));
   ASSERT_TRUE(graph);
   std::vector<std::string> outgoing;
-  for (EdgeIndex e : graph->working.outgoing(0)) outgoing.emplace_back(graph->working.edge(e)->id.view());
+  for (EdgeIndex e : graph->working().outgoing(0)) outgoing.emplace_back(graph->working().edge(e)->id.view());
   EXPECT_EQ(outgoing, (std::vector<std::string>{"e3", "e2", "e1"}));
   std::vector<std::string> incoming;
-  for (EdgeIndex e : graph->working.incoming(3)) incoming.emplace_back(graph->working.edge(e)->id.view());
+  for (EdgeIndex e : graph->working().incoming(3)) incoming.emplace_back(graph->working().edge(e)->id.view());
   EXPECT_EQ(incoming, (std::vector<std::string>{"e4", "e3"}));
 }
 
@@ -124,9 +124,9 @@ TEST(DecisionGraph, DuplicateIdJoinsTheLastNode) {
                                      node("d", "outputNode")},
                                     {edge("e", "in", "d")}));
   ASSERT_TRUE(graph);
-  EXPECT_EQ(graph->working.node_count(), 3u);
-  EXPECT_EQ(graph->working.edge_target(*graph->working.outgoing(0).begin()), 2u);
-  EXPECT_TRUE(graph->working.incoming(1).empty());
+  EXPECT_EQ(graph->working().node_count(), 3u);
+  EXPECT_EQ(graph->working().edge_target(*graph->working().outgoing(0).begin()), 2u);
+  EXPECT_TRUE(graph->working().incoming(1).empty());
 }
 
 // Removing edges and nodes keeps every index and the order of the remaining edges, and restoring
@@ -139,22 +139,22 @@ TEST(DecisionGraph, RemovalKeepsOrderAndRestoreUndoesIt) {
   ASSERT_TRUE(graph);
   auto ids = [&](const GraphSets::EdgeList& list) {
     std::string out;
-    for (EdgeIndex e : list) out += std::string(graph->working.edge(e)->id.view()) + " ";
+    for (EdgeIndex e : list) out += std::string(graph->working().edge(e)->id.view()) + " ";
     return out;
   };
-  graph->working.remove_edge(1);  // e2
-  EXPECT_EQ(ids(graph->working.outgoing(0)), "e3 e1 ");
-  graph->working.remove_node(2);  // b, with e4
-  EXPECT_EQ(graph->working.node(2), nullptr);
-  EXPECT_EQ(ids(graph->working.incoming(3)), "e3 ");
-  EXPECT_EQ(graph->working.node_count(), 3u);
-  EXPECT_EQ(graph->working.edge_count(), 2u);
-  graph->working.remove_node(2);  // already gone
-  graph->working.remove_edge(1);
-  EXPECT_EQ(graph->working.edge_count(), 2u);
+  graph->working_to_prune().remove_edge(1);  // e2
+  EXPECT_EQ(ids(graph->working().outgoing(0)), "e3 e1 ");
+  graph->working_to_prune().remove_node(2);  // b, with e4
+  EXPECT_EQ(graph->working().node(2), nullptr);
+  EXPECT_EQ(ids(graph->working().incoming(3)), "e3 ");
+  EXPECT_EQ(graph->working().node_count(), 3u);
+  EXPECT_EQ(graph->working().edge_count(), 2u);
+  graph->working_to_prune().remove_node(2);  // already gone
+  graph->working_to_prune().remove_edge(1);
+  EXPECT_EQ(graph->working().edge_count(), 2u);
   graph->restore_working();
-  EXPECT_EQ(ids(graph->working.outgoing(0)), "e3 e2 e1 ");
-  EXPECT_EQ(graph->working.node_count(), 4u);
+  EXPECT_EQ(ids(graph->working().outgoing(0)), "e3 e2 e1 ");
+  EXPECT_EQ(graph->working().node_count(), 4u);
 }
 
 // A chain of 100,000 nodes validates, and with one edge back to its start is reported as cyclic,

@@ -1,7 +1,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/engine/graph/decision_graph.h"
+#include "core/engine/graph/graph_building.h"
 
 namespace qel::engine {
 
@@ -39,8 +39,7 @@ bool graph_has_cycle(const GraphSets& sets) {
   return false;
 }
 
-std::expected<void, GraphValidationError> validate_decision_graph(const DecisionGraph& graph) {
-  const GraphSets& sets = graph.working;
+std::expected<void, GraphValidationError> validate_graph_sets(const GraphSets& sets) {
   std::uint32_t inputs = 0;
   for (NodeIndex index = 0; index < sets.node_slot_count(); ++index) {
     const types::DecisionNode* node = sets.node(index);

@@ -65,7 +65,7 @@ asio::awaitable<NodeResult> run_decision(std::shared_ptr<const CompiledNode> com
 NodeRun dispatch_node(const std::shared_ptr<const types::DecisionNode>& node,
                       NodeContext context, const types::Variable& evaluation_input,
                       const types::Variable& plain_input,
-                      const std::shared_ptr<const CompiledDecision>& compiled, NodeIndex index) {
+                      const std::shared_ptr<const DecisionPlan>& plan, NodeIndex index) {
   return std::visit(
       support::Overloaded{
           [&](const types::InputNodeContent& content) -> NodeRun {
@@ -82,13 +82,13 @@ NodeRun dispatch_node(const std::shared_ptr<const types::DecisionNode>& node,
             return NodeResult(NodeResponse{plain_input, std::nullopt});
           },
           [&](const types::DecisionTableContent&) -> NodeRun {
-            return run_table(CompiledDecision::node(compiled, index), std::move(context));
+            return run_table(compiled_node(plan, index), std::move(context));
           },
           [&](const types::ExpressionNodeContent&) -> NodeRun {
-            return run_expressions(CompiledDecision::node(compiled, index), std::move(context));
+            return run_expressions(compiled_node(plan, index), std::move(context));
           },
           [&](const types::DecisionNodeContent&) -> NodeRun {
-            return run_decision(CompiledDecision::node(compiled, index), std::move(context));
+            return run_decision(compiled_node(plan, index), std::move(context));
           },
           [&](const types::CustomNodeContent& content) -> NodeRun {
             return custom_node_handle(make_typed_context(std::move(context), content_of(node, content)));

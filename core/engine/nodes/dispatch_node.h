@@ -14,9 +14,9 @@
 #include <utility>
 #include <variant>
 
-#include "core/engine/compiled/compiled_decision.h"
 #include "core/engine/graph/graph_sets.h"
 #include "core/engine/nodes/node_context.h"
+#include "core/engine/plan/decision_plan.h"
 #include "core/types/decision/decision_content.h"
 
 namespace qel::engine {
@@ -37,11 +37,11 @@ class NodeRun {
 };
 
 // `node` must be the record the context was built for, at `index` of the document that
-// `compiled` was made for. The evaluation input is what an input node passes on instead of its
+// `plan` was made for. The evaluation input is what an input node passes on instead of its
 // assembled input; the plain input (without "$nodes") is what a decided switch passes on.
 NodeRun dispatch_node(const std::shared_ptr<const types::DecisionNode>& node,
                       NodeContext context, const types::Variable& evaluation_input,
                       const types::Variable& plain_input,
-                      const std::shared_ptr<const CompiledDecision>& compiled, NodeIndex index);
+                      const std::shared_ptr<const DecisionPlan>& plan, NodeIndex index);
 
 }  // namespace qel::engine

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/engine/decision/decision.h"
-#include "core/engine/graph/decision_graph.h"
+#include "core/engine/walk/decision_graph.h"
 #include "core/engine/nodes/input/input_node.h"
 #include "core/engine/nodes/output/output_node.h"
 #include "core/engine/schema/validator_cache.h"

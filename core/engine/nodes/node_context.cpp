@@ -1,7 +1,7 @@
 #include "core/engine/nodes/node_context.h"
 
 #include "core/engine/engine/engine_config.h"
-#include "core/engine/graph/decision_graph.h"
+#include "core/engine/walk/decision_graph.h"
 
 namespace qel::engine {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/engine/graph/decision_graph.h"
+#include "core/engine/walk/decision_graph.h"
 #include "core/engine/nodes/dispatch_node.h"
 #include "core/engine/test_support/engine_test_support.h"
 #include "core/expression/isolate/isolate.h"

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "core/engine/nodes/input/input_node.h"
-#include "core/engine/graph/decision_graph.h"
+#include "core/engine/walk/decision_graph.h"
 #include "core/engine/schema/json_schema.h"
 #include "core/engine/test_support/engine_test_support.h"
 #include "core/types/variable/json_conversion.h"

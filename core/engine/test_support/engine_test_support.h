@@ -26,8 +26,8 @@ namespace qel::engine::test {
 
 // A document written tersely: nodes as "id:kind" or "id:kind:name" (kind: input, output,
 // expression, table, switch, decision, custom, function; the name defaults to the id), each with
-// `content` when given as "id:kind:name:{content json}"; edges as "source>target", with ids e1,
-// e2, … in list order.
+// `content` when given as "id:kind:name:{content json}"; edges as "source>target", or
+// "source>target#handle" for a switch's branch, with ids e1, e2, … in list order.
 inline std::string graph_text(std::initializer_list<std::string_view> nodes,
                        std::initializer_list<std::string_view> edges);
 
@@ -154,10 +154,15 @@ inline std::string graph_text(std::initializer_list<std::string_view> nodes,
   int number = 0;
   for (std::string_view entry : edges) {
     const std::size_t arrow = entry.find('>');
+    const std::size_t hash = entry.find('#', arrow);
     text += number == 0 ? "" : ",";
     text += R"({"id":"e)" + std::to_string(++number) + R"(","sourceId":")" +
             std::string(entry.substr(0, arrow)) + R"(","targetId":")" +
-            std::string(entry.substr(arrow + 1)) + R"("})";
+            std::string(entry.substr(arrow + 1, hash - arrow - 1)) + "\"";
+    if (hash != std::string_view::npos) {
+      text += R"(,"sourceHandle":")" + std::string(entry.substr(hash + 1)) + "\"";
+    }
+    text += "}";
   }
   return text + "]}";
 }

@@ -11,7 +11,7 @@
 #include <asio/awaitable.hpp>
 #include <expected>
 
-#include "core/engine/graph/decision_graph.h"
+#include "core/engine/walk/decision_graph.h"
 #include "core/engine/response/evaluation_error.h"
 #include "core/types/variable/variable.h"
 

@@ -28,12 +28,12 @@ const types::SharedTextPtr& nodes_key() {
 std::string RestartLimitExceeded::display() const { return "Walk restart limit exceeded"; }
 
 GraphWalker::GraphWalker(const DecisionGraph& graph)
-    : decided_switches_(graph.working.node_slot_count(), false),
-      node_data_(graph.working.node_slot_count()),
-      visited_(graph.working.node_slot_count(), false),
+    : decided_switches_(graph.working().node_slot_count(), false),
+      node_data_(graph.working().node_slot_count()),
+      visited_(graph.working().node_slot_count(), false),
       nodes_in_context_(engine_config().nodes_in_context()) {
   if (nodes_in_context_) nodes_ = types::variable_empty_object();
-  seed_with_input_nodes(graph.working);
+  seed_with_input_nodes(graph.working());
 }
 
 void GraphWalker::seed_with_input_nodes(const GraphSets& working) {
@@ -46,7 +46,7 @@ void GraphWalker::seed_with_input_nodes(const GraphSets& working) {
 std::expected<std::optional<NodeIndex>, RestartLimitExceeded> GraphWalker::next_node(
     DecisionGraph& graph, std::optional<TraceMap>& trace) {
   const auto step_start = std::chrono::steady_clock::now();
-  const GraphSets& working = graph.working;
+  const GraphSets& working = graph.working();
   while (!stack_.empty()) {
     const NodeIndex index = stack_.back();
     stack_.pop_back();
@@ -84,15 +84,15 @@ std::expected<std::optional<NodeIndex>, RestartLimitExceeded> GraphWalker::next_
 }
 
 void GraphWalker::push_successors(const DecisionGraph& graph, NodeIndex index) {
-  for (const EdgeIndex edge : graph.working.outgoing(index)) {
-    stack_.push_back(graph.working.edge_target(edge));
+  for (const EdgeIndex edge : graph.working().outgoing(index)) {
+    stack_.push_back(graph.working().edge_target(edge));
   }
 }
 
 NodeInput GraphWalker::node_input(const DecisionGraph& graph, NodeIndex index) const {
   Variable merged = types::variable_empty_object();
-  for (const EdgeIndex edge : graph.working.incoming(index)) {
-    if (const NodeData* data = node_data(graph.working.edge_source(edge))) {
+  for (const EdgeIndex edge : graph.working().incoming(index)) {
+    if (const NodeData* data = node_data(graph.working().edge_source(edge))) {
       merged = types::variable_merge_clone(merged, data->output);
     }
   }
@@ -123,7 +123,7 @@ void GraphWalker::set_node_data(NodeIndex index, NodeData data) {
 
 Variable GraphWalker::graph_result(const DecisionGraph& graph) const {
   Variable result = types::variable_empty_object();
-  const GraphSets& working = graph.working;
+  const GraphSets& working = graph.working();
   for (NodeIndex index = 0; index < working.node_slot_count(); ++index) {
     if (working.node(index) == nullptr || !is_visited(index) ||
         !working.outgoing(index).empty()) {
@@ -143,7 +143,7 @@ std::expected<void, RestartLimitExceeded> GraphWalker::restart(const DecisionGra
   }
   std::fill(visited_.begin(), visited_.end(), false);
   stack_.clear();
-  seed_with_input_nodes(graph.working);
+  seed_with_input_nodes(graph.working());
   ++restarts_;
   return {};
 }

@@ -49,7 +49,7 @@ Walked walk(DecisionGraph graph, const std::map<std::string, std::string>& outpu
   while (const std::optional<NodeIndex> index = next_of(walker, graph)) {
     walker.push_successors(graph, *index);
     if (walker.has_node_data(*index)) continue;
-    const types::DecisionNode& node = *graph.working.node(*index);
+    const types::DecisionNode& node = *graph.working().node(*index);
     const std::string id(node.id.view());
     NodeInput input = walker.node_input(graph, *index);
     walked.ran.push_back(id);

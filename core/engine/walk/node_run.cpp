@@ -34,7 +34,7 @@ GraphWalk::GraphWalk(DecisionGraph& graph, Variable input)
 std::expected<std::optional<NodeIndex>, EvaluationError> GraphWalk::next_node() {
   auto next = walker_.next_node(graph_, trace_);
   if (!next) {
-    return std::unexpected(node_failure(graph_.initial.node(next.error().switch_node)->id,
+    return std::unexpected(node_failure(graph_.initial().node(next.error().switch_node)->id,
                                         BoxedError(next.error())));
   }
   return *next;
@@ -50,7 +50,7 @@ std::optional<GraphWalk::StartedNode> GraphWalk::start_node(NodeIndex index) {
   walker_.push_successors(graph_, index);
   if (walker_.has_node_data(index)) return std::nullopt;
   const WalkClock::time_point start = WalkClock::now();
-  const std::shared_ptr<const types::DecisionNode>& node = graph_.working.node_record(index);
+  const std::shared_ptr<const types::DecisionNode>& node = graph_.working().node_record(index);
   // An input node passes the evaluation's input on; what the walk would assemble for it is
   // dropped unseen, so it is not assembled.
   NodeInput input = std::holds_alternative<types::InputNodeContent>(node->kind)
@@ -58,7 +58,7 @@ std::optional<GraphWalk::StartedNode> GraphWalk::start_node(NodeIndex index) {
                         : walker_.node_input(graph_, index);
   NodeContext context = new_node_context(graph_.config, *node, std::move(input.input));
   NodeRun run = dispatch_node(node, std::move(context), evaluation_input_, input.plain,
-                              graph_.config.compiled, index);
+                              graph_.plan(), index);
   return StartedNode{node, std::move(run), std::move(input.plain), start};
 }
 

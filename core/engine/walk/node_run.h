@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/engine/graph/decision_graph.h"
+#include "core/engine/walk/decision_graph.h"
 #include "core/engine/nodes/dispatch_node.h"
 #include "core/engine/response/evaluation_error.h"
 #include "core/engine/trace/node_trace.h"

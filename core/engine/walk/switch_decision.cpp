@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/engine/compiled/compiled_decision.h"
 #include "core/engine/compiled/isolate_lease.h"
 #include "core/engine/graph/prune_edge.h"
 #include "core/engine/trace/duration_text.h"
@@ -60,12 +59,12 @@ bool decide_switch(const GraphWalker& walker, DecisionGraph& graph, std::optiona
                    NodeIndex index, std::chrono::steady_clock::time_point step_start) {
   NodeInput input = walker.node_input(graph, index);
   const std::shared_ptr<const CompiledNode> compiled =
-      CompiledDecision::node(graph.config.compiled, index);
+      compiled_node(graph.plan(), index);
   std::vector<SharedString> chosen;
   if (const auto* conditions = std::get_if<CompiledSwitch>(&compiled->kind)) {
     chosen = chosen_statements(*conditions, std::move(input.input));
   }
-  const types::DecisionNode& node = *graph.working.node(index);
+  const types::DecisionNode& node = *graph.working().node(index);
   if (trace) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::steady_clock::now() - step_start);
@@ -74,10 +73,12 @@ bool decide_switch(const GraphWalker& walker, DecisionGraph& graph, std::optiona
                             switch_trace_data(chosen), 0});
   }
   std::vector<EdgeIndex> cut;
-  for (const EdgeIndex edge : graph.working.outgoing(index)) {
-    if (!carries_chosen(*graph.working.edge(edge), chosen)) cut.push_back(edge);
+  for (const EdgeIndex edge : graph.working().outgoing(index)) {
+    if (!carries_chosen(*graph.working().edge(edge), chosen)) cut.push_back(edge);
   }
-  for (const EdgeIndex edge : cut) prune_edge(graph.working, edge);
+  if (cut.empty()) return false;
+  GraphSets& working = graph.working_to_prune();
+  for (const EdgeIndex edge : cut) prune_edge(working, edge);
   return !cut.empty();
 }
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/engine/graph/decision_graph.h"
+#include "core/engine/walk/decision_graph.h"
 #include "core/engine/trace/node_trace.h"
 #include "core/types/decision/shared.h"
 #include "core/types/variable/variable.h"

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/types/decision/attached_plan.h"
 #include "core/types/decision/node_content.h"
 #include "core/types/decision/shared.h"
 #include "core/types/decision/table_content.h"
@@ -60,6 +61,8 @@ struct DecisionEdge {
 struct DecisionContent {
   std::vector<std::shared_ptr<const DecisionNode>> nodes;
   std::vector<std::shared_ptr<const DecisionEdge>> edges;
+  // The engine's plan of this document, made on first use; not part of the document.
+  AttachedPlan plan;
 
   // Compares the nodes and edges themselves, in document order.
   friend bool operator==(const DecisionContent& a, const DecisionContent& b);

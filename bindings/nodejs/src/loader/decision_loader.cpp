@@ -82,7 +82,7 @@ asio::awaitable<engine::LoadResult> DecisionLoader::load(std::string_view key) {
         if constexpr (std::is_same_v<Settled, NotFound>) {
           return std::unexpected(engine::LoaderError::not_found(std::string(key)));
         } else if constexpr (std::is_same_v<Settled, std::string>) {
-          auto read = types::read_decision_content_json(std::string_view(settled));
+          auto read = documents_.read(settled);
           if (!read) return std::unexpected(internal_error(key, read.error().display()));
           return std::move(*read);
         } else if constexpr (std::is_same_v<Settled, Failure>) {

@@ -7,13 +7,15 @@
 //
 // The loader's promise may settle with undefined or null (no such decision), a Buffer of JSON
 // text, or a QelDecisionContent (whose document is shared, not copied). A Buffer's bytes are
-// copied on the JavaScript thread, since JavaScript may change them while the worker reads.
+// copied on the JavaScript thread, since JavaScript may change them while the worker reads; the
+// same bytes give the same document again (and so its plan), however often they are answered.
 
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "bindings/nodejs/src/engine/callback_handle.h"
+#include "core/engine/loader/document_cache.h"
 #include "core/engine/loader/loader.h"
 
 namespace qel::bindings {
@@ -32,6 +34,7 @@ class DecisionLoader final : public engine::Loader {
 
  private:
   std::shared_ptr<CallbackHandle> handle_;
+  engine::DocumentCache documents_;
 };
 
 }  // namespace qel::bindings

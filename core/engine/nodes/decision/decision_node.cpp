@@ -26,7 +26,7 @@ asio::awaitable<NodeResult> decision_node_handle(DecisionNodeContext context) {
   if (!cell.graph) {
     auto built = build_decision_graph(DecisionGraphConfig{
         context.extensions, std::move(*loaded), static_cast<std::uint8_t>(context.iteration + 1),
-        context.config.max_depth, context.config.trace, nullptr});
+        context.config.max_depth, context.config.trace});
     if (!built) co_return std::unexpected(node_error_with_trace(context, std::move(built.error())));
     cell.graph.emplace(std::move(*built));
   }

@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/engine/graph/decision_graph.h"
+#include "core/engine/walk/decision_graph.h"
 #include "core/engine/nodes/node_context.h"
 
 namespace qel::engine {

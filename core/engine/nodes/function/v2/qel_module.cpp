@@ -9,7 +9,7 @@
 #include "core/js/js_runtime.h"
 #include "core/js/value_conversion.h"
 #include "core/engine/extensions/node_extensions.h"
-#include "core/engine/graph/decision_graph.h"
+#include "core/engine/walk/decision_graph.h"
 #include "core/engine/graph/graph_validation_error.h"
 #include "core/engine/response/response_json.h"
 #include "core/engine/walk/evaluate_graph.h"
