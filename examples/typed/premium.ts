@@ -113,8 +113,10 @@ async function main(): Promise<void> {
   assert.ok(parsed !== null && typeof parsed === 'object' && 'band' in parsed);
 
   const referenced = await engine.evaluate<Quote>('premium', young, { trace: 'reference', maxDepth: 2 });
-  assert.ok(Array.isArray(referenced.trace.$refs));
-  assert.deepEqual(Object.keys(referenced.trace.$root).sort(), ['band', 'gate', 'in', 'out', 'price']);
+  // Repeated texts, node ids among them, stand as "@" and their index in "$refs".
+  const refs = referenced.trace.$refs ?? [];
+  const nodeIds = Object.keys(referenced.trace.$root).map((key) => (key.startsWith('@') ? refs[Number(key.slice(1))] : key));
+  assert.deepEqual(nodeIds.sort(), ['band', 'gate', 'in', 'out', 'price']);
 
   const referenceText = await engine.evaluate<Quote>('premium', young, { trace: 'referenceString' });
   assert.equal(typeof referenceText.trace, 'string');
