@@ -1,14 +1,14 @@
 'use strict';
 
-// Where the built qel.node is found: QEL_NODE_ADDON when set, else the build directories that
-// `npm install` (build/node) and scripts/build (build/release) fill, newest first.
+// Where the built qel.node is found: QEL_NODE_ADDON when set, else where `npm install` puts it
+// (bindings/nodejs/qel.node) or scripts/build builds it (build/release), newest first.
 
 const fs = require('node:fs');
 const path = require('node:path');
 
 const root = path.resolve(__dirname, '..', '..');
 const candidates = [
-  path.join(root, 'build', 'node', 'bindings', 'nodejs', 'qel.node'),
+  path.join(__dirname, 'qel.node'),
   path.join(root, 'build', 'release', 'bindings', 'nodejs', 'qel.node'),
 ];
 

@@ -6,7 +6,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { qel, fixture } = require('./support.js');
+const { qel, fixture, indexPath } = require('./support.js');
 
 test('the module exports its classes and its functions', () => {
   assert.deepEqual(Object.keys(qel).sort(), [
@@ -26,6 +26,12 @@ test('the module exports its classes and its functions', () => {
     assert.equal(typeof value, 'function', name);
     assert.equal(value.name, name);
   }
+});
+
+test('an ES module imports every export by name', async () => {
+  const { addonPath } = require('../addon_path.js');
+  const named = Object.keys(await import(indexPath)).filter((name) => name !== 'default');
+  assert.deepEqual(named.sort(), Object.keys(require(addonPath())).sort());
 });
 
 test('private constructors refuse JavaScript callers, with or without arguments', () => {
