@@ -111,6 +111,19 @@ inline constexpr std::uint64_t max_js_conversion_values = std::uint64_t{1} << 23
 // result of an unfinished pass. Real decisions hold a handful of switches.
 inline constexpr std::uint64_t max_walk_restarts = 1000;
 
+// Node runs and decision loads of one evaluation, nested decisions and the evaluations its
+// function code starts included. A small document whose decision nodes load itself again, a
+// few times per level, costs work exponential in its depth while every level stays under the
+// depth limit; past this many the evaluation fails. Real models run a few hundred nodes, or a
+// few tens of thousands with decision nodes over long lists.
+inline constexpr std::uint64_t max_evaluation_node_runs = 100'000;
+
+// Expression steps of all the decision-table cells of one evaluation together. Each cell keeps
+// its own budget of max_evaluation_steps, and a cell that spends it fails as "no match"; a table
+// of many such cells would otherwise cost rules × that budget. Twice one cell's budget: about
+// two seconds, far above what real tables spend (a 200-rule table spends a few thousand).
+inline constexpr std::uint64_t max_evaluation_table_steps = 2 * max_evaluation_steps;
+
 // Documents a loader answers as JSON bytes, kept per engine by their bytes so that the same
 // bytes give the same document and its plan again instead of being read and planned anew on
 // every evaluation (a loader reading a file answers a new Buffer each time). Least recently used

@@ -14,7 +14,7 @@ NodeExtensions default_node_extensions() {
   return NodeExtensions{std::make_shared<FunctionRuntimeCell>(
                             FunctionRuntimeCell{registered_function_node_runner(), nullptr}),
                         std::make_shared<ValidatorCacheCell>(), std::make_shared<NoopLoader>(),
-                        std::make_shared<NoopCustomNode>()};
+                        std::make_shared<NoopCustomNode>(), std::make_shared<EvaluationBudget>()};
 }
 
 }  // namespace qel::engine

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "core/engine/extensions/evaluation_budget.h"
 #include "core/engine/loader/loader.h"
 #include "core/engine/nodes/custom/custom_node_adapter.h"
 
@@ -45,10 +46,11 @@ struct NodeExtensions {
   std::shared_ptr<ValidatorCacheCell> validator_cache;
   std::shared_ptr<Loader> loader;
   std::shared_ptr<CustomNodeAdapter> adapter;
+  std::shared_ptr<EvaluationBudget> budget = std::make_shared<EvaluationBudget>();
 };
 
-// Two new cells (the function cell with the registered function-node runner), a NoopLoader and
-// a NoopCustomNode.
+// Two new cells (the function cell with the registered function-node runner), a NoopLoader,
+// a NoopCustomNode and a full budget.
 NodeExtensions default_node_extensions();
 
 }  // namespace qel::engine

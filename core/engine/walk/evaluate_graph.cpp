@@ -27,7 +27,7 @@ asio::awaitable<GraphEvaluation> evaluate_graph(DecisionGraph& graph, types::Var
   while (true) {
     QEL_CO_ASSIGN_OR_RETURN(const std::optional<NodeIndex> index, walk.next_node());
     if (!index) break;
-    std::optional<GraphWalk::StartedNode> started = walk.start_node(*index);
+    QEL_CO_ASSIGN_OR_RETURN(std::optional<GraphWalk::StartedNode> started, walk.start_node(*index));
     if (!started) continue;
     // Handlers that never wait have their result already; no coroutine runs for them. (No
     // co_await inside a conditional expression: GCC 12 mishandles its temporaries.)

@@ -46,11 +46,15 @@ EvaluationError GraphWalk::node_failure(types::SharedString node_id, BoxedError 
   return EvaluationError::NodeError{std::move(node_id), std::move(source), std::move(trace)};
 }
 
-std::optional<GraphWalk::StartedNode> GraphWalk::start_node(NodeIndex index) {
+std::expected<std::optional<GraphWalk::StartedNode>, EvaluationError> GraphWalk::start_node(
+    NodeIndex index) {
   walker_.push_successors(graph_, index);
   if (walker_.has_node_data(index)) return std::nullopt;
   const WalkClock::time_point start = WalkClock::now();
   const std::shared_ptr<const types::DecisionNode>& node = graph_.working().node_record(index);
+  if (!graph_.config.extensions.budget->take_node_run()) {
+    return std::unexpected(node_failure(node->id, BoxedError(NodeRunLimitExceeded{})));
+  }
   // An input node passes the evaluation's input on; what the walk would assemble for it is
   // dropped unseen, so it is not assembled.
   NodeInput input = std::holds_alternative<types::InputNodeContent>(node->kind)

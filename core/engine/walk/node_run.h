@@ -32,7 +32,8 @@ class GraphWalk {
     WalkClock::time_point start;
   };
   // Pushes the node's successors and dispatches it; none when it already ran in an earlier pass.
-  std::optional<StartedNode> start_node(NodeIndex index);
+  // A node past the evaluation's budget of node runs fails there.
+  std::expected<std::optional<StartedNode>, EvaluationError> start_node(NodeIndex index);
 
   // Records the node's trace entry and stores its output without a top-level "$nodes"; a failed
   // node ends the walk with its error (and the whole trace so far, when tracing). So does a node

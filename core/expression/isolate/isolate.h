@@ -89,6 +89,8 @@ class Isolate {
 
   // The machine's budgets per run (see vm.h).
   void set_limits(VmLimits limits) noexcept { vm_.set_limits(limits); }
+  VmLimits limits() const noexcept { return vm_.limits(); }
+  std::uint64_t steps_spent() const noexcept { return vm_.steps_spent(); }
 
  private:
   std::expected<types::Variable, IsolateError> evaluate(std::string_view source,

@@ -116,6 +116,12 @@ std::expected<types::Variable, VMError> VM::run(std::span<const Opcode> bytecode
     ~TextsEmptied() { texts.clear(); }
   } const texts_emptied{texts_};
   vm_detail::RunState state(stack_, scopes_, texts_, bytecode, std::move(environment), limits_);
+  struct StepsCounted {
+    const vm_detail::RunState& state;
+    std::uint64_t given;
+    std::uint64_t& spent;
+    ~StepsCounted() { spent += given - state.steps_left; }
+  } const steps_counted{state, limits_.steps, steps_spent_};
   while (state.ip < bytecode.size()) {
     const Opcode& opcode = bytecode[state.ip];
     ++state.ip;

@@ -60,6 +60,9 @@ class VM {
   // The budgets of each run (see above).
   void set_limits(VmLimits limits) noexcept { limits_ = limits; }
   VmLimits limits() const noexcept { return limits_; }
+  // Steps all runs of this machine have spent, so that a caller can charge a run's steps to a
+  // budget of its own (the difference before and after).
+  std::uint64_t steps_spent() const noexcept { return steps_spent_; }
 
   // Lets go of what the last run left on the stacks, keeping their capacity.
   void drop_values() noexcept {
@@ -75,6 +78,7 @@ class VM {
   std::vector<types::Variable> stack_;
   std::vector<RunText> texts_;  // emptied when a run ends: its origins point into that bytecode
   VmLimits limits_;
+  std::uint64_t steps_spent_ = 0;
 };
 
 inline std::expected<types::Variable, VMError> vm_run(VM& vm, std::span<const Opcode> bytecode,

@@ -20,6 +20,9 @@ std::string nested_message(const EvaluationError& error) {
 
 asio::awaitable<NodeResult> decision_node_handle(DecisionNodeContext context) {
   const DecisionNodeRunContent& run = *context.content;
+  if (!context.extensions.budget->take_node_run()) {
+    co_return std::unexpected(node_error(context, NodeRunLimitExceeded{}.display()));
+  }
   LoadResult loaded = co_await context.extensions.loader->load(run.content->key.view());
   if (!loaded) co_return std::unexpected(node_error_with_trace(context, std::move(loaded.error())));
   NestedGraphCell& cell = *run.nested_graph;

@@ -1,5 +1,6 @@
 #include "core/engine/nodes/decision_table/decision_table_node.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -31,18 +32,46 @@ struct ColumnValue {
 // column with a field that was tested, as each test sets it; since only the machine reads it,
 // writing it is put off until the machine runs next (a cell with a fast form tests the value
 // itself), so a rule that fails on a fast cell costs no write.
+//
+// Every machine run is charged to the evaluation's budget of table steps: a run gets the smaller
+// of its own step budget and what is left, and once nothing is left the run's step-limit error
+// ends the table, where a cell that spent its own budget only fails to match.
 class TableRun {
  public:
-  TableRun(const CompiledTable& table, Isolate& isolate)
-      : table_(table), isolate_(isolate), values_(table.field_count()) {}
+  TableRun(const CompiledTable& table, Isolate& isolate, EvaluationBudget& budget)
+      : table_(table),
+        isolate_(isolate),
+        budget_(budget),
+        limits_before_(isolate.limits()),
+        values_(table.field_count()) {}
+  TableRun(const TableRun&) = delete;
+  TableRun& operator=(const TableRun&) = delete;
+  // The isolate is lent: the next borrower gets it with the budgets it had.
+  ~TableRun() { isolate_.set_limits(limits_before_); }
 
   Isolate& isolate() noexcept { return isolate_; }
+
+  // The machine's work for one cell or field, charged (see above).
+  template <class Run>
+  auto charged(Run&& run) -> decltype(run(std::declval<Isolate&>())) {
+    const std::uint64_t given = std::min(limits_before_.steps, budget_.table_steps_left());
+    isolate_.set_limits(expression::VmLimits{given, limits_before_.memory_units});
+    const std::uint64_t before = isolate_.steps_spent();
+    auto outcome = run(isolate_);
+    budget_.spend_table_steps(isolate_.steps_spent() - before);
+    if (!outcome && budget_.table_steps_left() == 0 && !exhausted_) {
+      exhausted_ = expression::isolate_error_text(outcome.error());
+    }
+    return outcome;
+  }
+  // The step-limit error of the run that spent the evaluation's last table steps.
+  const std::optional<std::string>& exhausted() const noexcept { return exhausted_; }
 
   // Before anything runs on the machine: "$" is what the tests so far made it.
   void settle_dollar() {
     if (pending_ == current_) return;
     // The value is kept in the reference map: this only writes "$".
-    (void)table_.input_field(pending_column_)->set_reference(isolate_);
+    (void)charged([&](Isolate& isolate) { return table_.input_field(pending_column_)->set_reference(isolate); });
     current_ = pending_;
   }
 
@@ -53,7 +82,7 @@ class TableRun {
     if (!values_[slot]) {
       settle_dollar();
       const CompiledExpression& field = *table_.input_field(column);
-      if (!field.set_reference(isolate_)) return nullptr;
+      if (!charged([&](Isolate& isolate) { return field.set_reference(isolate); })) return nullptr;
       values_[slot].emplace(
           *isolate_.get_reference((*table_.content().inputs)[column].field->view()));
       current_ = slot;
@@ -68,6 +97,9 @@ class TableRun {
 
   const CompiledTable& table_;
   Isolate& isolate_;
+  EvaluationBudget& budget_;
+  const expression::VmLimits limits_before_;
+  std::optional<std::string> exhausted_;
   std::vector<std::optional<ColumnValue>> values_;  // by field slot
   std::size_t current_ = none;  // the slot whose value "$" holds
   std::size_t pending_ = none;  // the slot whose value "$" should hold
@@ -92,11 +124,13 @@ bool inputs_pass(const CompiledTable& table, std::size_t rule, TableRun& run) {
         }
       }
       run.settle_dollar();
-      const auto test = cell.program->run_unary(run.isolate());
+      const auto test = run.charged([&](Isolate& isolate) { return cell.program->run_unary(isolate); });
       if (!test || !*test) return false;
     } else {
       run.settle_dollar();
-      if (!holds_true(cell.program->run(run.isolate()))) return false;
+      if (!holds_true(run.charged([&](Isolate& isolate) { return cell.program->run(isolate); }))) {
+        return false;
+      }
     }
   }
   return true;
@@ -112,7 +146,7 @@ std::optional<Variable> rule_output(const CompiledTable& table, std::size_t rule
     if (cell.text == nullptr) return std::nullopt;
     if (!cell.program) continue;
     run.settle_dollar();
-    auto value = cell.program->run(run.isolate());
+    auto value = run.charged([&](Isolate& isolate) { return cell.program->run(isolate); });
     if (!value) return std::nullopt;
     // A value the input holds is copied before a later column writes below it.
     dot_insert_unshared(output, outputs[column].field.view(), std::move(*value));
@@ -143,7 +177,9 @@ DecisionTableRuleTrace rule_trace(const CompiledTable& table, std::size_t rule_i
     // kept.
     std::optional<Variable> value = isolate.get_reference(field_text);
     if (!value) {
-      if (auto computed = field->run(isolate)) value = std::move(*computed);
+      if (auto computed = run.charged([&](Isolate& machine) { return field->run(machine); })) {
+        value = std::move(*computed);
+      }
     }
     if (value) trace.reference_map.insert(types::shared_text(field_text), std::move(*value));
     std::string key(field_text);
@@ -172,10 +208,15 @@ std::optional<RuleMatch> evaluate_rule(const DecisionTableContext& context, std:
   return match;
 }
 
-NodeResponse handle_first_hit(DecisionTableContext& context, TableRun& run) {
+NodeResult table_steps_exhausted(const DecisionTableContext& context, const TableRun& run) {
+  return std::unexpected(node_error(context, *run.exhausted()));
+}
+
+NodeResult handle_first_hit(DecisionTableContext& context, TableRun& run) {
   const std::size_t rules = context.content->content().rules->size();
   for (std::size_t rule = 0; rule < rules; ++rule) {
     std::optional<RuleMatch> match = evaluate_rule(context, rule, run);
+    if (run.exhausted()) return table_steps_exhausted(context, run);
     if (!match) continue;
     std::optional<Variable> trace_data;
     if (match->trace && context.trace_data) {
@@ -187,12 +228,13 @@ NodeResponse handle_first_hit(DecisionTableContext& context, TableRun& run) {
   return NodeResponse{Variable(), std::nullopt};
 }
 
-NodeResponse handle_collect(DecisionTableContext& context, TableRun& run) {
+NodeResult handle_collect(DecisionTableContext& context, TableRun& run) {
   const std::size_t rules = context.content->content().rules->size();
   types::VariableArray outputs;
   std::vector<DecisionTableRuleTrace> traces;
   for (std::size_t rule = 0; rule < rules; ++rule) {
     std::optional<RuleMatch> match = evaluate_rule(context, rule, run);
+    if (run.exhausted()) return table_steps_exhausted(context, run);
     if (!match) continue;
     outputs.push_back(std::move(match->output));
     if (match->trace) traces.push_back(std::move(*match->trace));
@@ -211,7 +253,7 @@ NodeResult decision_table_handle(DecisionTableContext context) {
   IsolateLease isolate;
   // The top level is the run's own: "$" is written into it, never into the input.
   isolate->set_environment(types::variable_depth_clone(context.input, 1));
-  TableRun run(*context.content, *isolate);
+  TableRun run(*context.content, *isolate, *context.extensions.budget);
   if (context.content->content().hit_policy == types::DecisionTableHitPolicy::Collect) {
     return handle_collect(context, run);
   }

@@ -90,7 +90,7 @@ asio::awaitable<std::expected<std::shared_ptr<FunctionRuntime>, FunctionError>>
 FunctionRuntime::create(const NodeExtensions& extensions) {
   std::shared_ptr<FunctionRuntime> runtime(new FunctionRuntime());
   runtime->installers_.push_back(&install_console);
-  runtime->installers_.push_back(evaluate_installer(extensions.loader, extensions.adapter));
+  runtime->installers_.push_back(evaluate_installer(extensions.loader, extensions.adapter, extensions.budget));
   runtime->tasks_ = std::make_unique<SpawnedTasks>(co_await asio::this_coro::executor);
   std::expected<js::FunctionEngine, JsError> engine = js::create_function_engine(
       {qel_native_module(), http_module_entry(runtime->tasks_->inbox())});

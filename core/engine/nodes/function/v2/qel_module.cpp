@@ -156,6 +156,8 @@ std::expected<JSModuleDef*, JsError> create_qel_module(JSContext* context, std::
 struct EvaluateServices {
   std::shared_ptr<Loader> loader;
   std::shared_ptr<CustomNodeAdapter> adapter;
+  // The evaluation's own: what it starts from function code counts against it.
+  std::shared_ptr<EvaluationBudget> budget;
 };
 
 // A global property's value read as an unsigned 8-bit integer, the way `config` is read.
@@ -196,11 +198,13 @@ struct NestedRequest {
 };
 
 asio::awaitable<SpawnedTasks::EvaluationOutcome> nested_evaluation(NestedRequest request) {
+  if (!request.services.budget->take_node_run()) co_return std::unexpected(NodeRunLimitExceeded{}.display());
   LoadResult loaded = co_await request.services.loader->load(request.key);
   if (!loaded) co_return std::unexpected(loaded.error().display());
   NodeExtensions extensions = default_node_extensions();
   extensions.loader = request.services.loader;
   extensions.adapter = request.services.adapter;
+  extensions.budget = request.services.budget;
   auto graph = build_decision_graph(DecisionGraphConfig{std::move(extensions), std::move(*loaded),
                                                         request.iteration, request.max_depth,
                                                         request.trace});
@@ -312,8 +316,9 @@ std::expected<void, FunctionError> install_evaluate(FunctionRuntime& runtime,
 js::NativeModule qel_native_module() { return {"qel", &create_qel_module}; }
 
 GlobalInstaller evaluate_installer(std::shared_ptr<Loader> loader,
-                                   std::shared_ptr<CustomNodeAdapter> adapter) {
-  return [services = EvaluateServices{std::move(loader), std::move(adapter)}](
+                                   std::shared_ptr<CustomNodeAdapter> adapter,
+                                   std::shared_ptr<EvaluationBudget> budget) {
+  return [services = EvaluateServices{std::move(loader), std::move(adapter), std::move(budget)}](
              FunctionRuntime& runtime, bool repeat) -> std::expected<void, FunctionError> {
     if (repeat) return {};
     return install_evaluate(runtime, services);

@@ -12,14 +12,16 @@ namespace qel::engine {
 
 class Loader;
 class CustomNodeAdapter;
+class EvaluationBudget;
 
 // The registry entry that makes the module at its first import: exports evaluateExpression,
 // evaluateUnaryExpression, evaluate and default (an object holding the three).
 js::NativeModule qel_native_module();
 
 // Installs `__evaluate`, bound to the loader and adapter, when the runtime is created; does
-// nothing before a handler call.
+// nothing before a handler call. What it evaluates counts against the evaluation's budget.
 GlobalInstaller evaluate_installer(std::shared_ptr<Loader> loader,
-                                   std::shared_ptr<CustomNodeAdapter> adapter);
+                                   std::shared_ptr<CustomNodeAdapter> adapter,
+                                   std::shared_ptr<EvaluationBudget> budget);
 
 }  // namespace qel::engine
