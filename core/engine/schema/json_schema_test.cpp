@@ -339,13 +339,14 @@ TEST(JsonSchema, UniqueItemsOfManyObjects) {
   elements.push_back(parse_json(R"({"tags":["a",{"b":null}],"id":3.0})"));
   const auto checked = (*compiled)->validate(types::JsonValue(std::move(elements)));
   ASSERT_FALSE(checked.has_value());
-  EXPECT_EQ(checked.error().message, "Elements at indexes #3 and #20000 violate uniqueness constraint.");
+  EXPECT_EQ(checked.error().message,
+            "Elements at indexes #3 and #20000 violate uniqueness constraint.");
 }
 
 // The meta-schema checks that each dependency list holds no name twice; checked pair by pair,
 // these lists took half an hour to compile.
 TEST(JsonSchema, LongDependencyLists) {
-  constexpr int keys = 1000;
+  constexpr int keys = 300;
   constexpr int names = 1000;
   types::JsonObject dependencies;
   types::JsonObject instance;

@@ -28,7 +28,8 @@ std::optional<bool> is_exact_multiple(const DecimalParts& value, const DecimalPa
   std::uint64_t b = 0;
   for (const char c : divisor.digits) b = b * 10 + static_cast<std::uint64_t>(c - '0');
   unsigned __int128 remainder = 0;
-  for (const char c : value.digits) remainder = (remainder * 10 + static_cast<unsigned>(c - '0')) % b;
+  for (const char c : value.digits)
+    remainder = (remainder * 10 + static_cast<unsigned>(c - '0')) % b;
   for (std::int64_t i = 0; i < std::min(k, power_of_ten_saturation) && remainder != 0; ++i) {
     remainder = remainder * 10 % b;
   }

@@ -25,10 +25,10 @@ bool read_decimal_parts(std::string_view text, DecimalParts& parts);
 
 // What valijson needs to know of a number text.
 struct NumberReading {
-  bool whole = false;          // no fractional part, whatever the spelling
-  bool fits_int64 = false;     // whole and within int64
-  std::int64_t integer = 0;    // the value when it fits
-  double nearest = 0;          // the nearest double (±infinity beyond its range)
+  bool whole = false;        // no fractional part, whatever the spelling
+  bool fits_int64 = false;   // whole and within int64
+  std::int64_t integer = 0;  // the value when it fits
+  double nearest = 0;        // the nearest double (±infinity beyond its range)
 };
 NumberReading read_number(std::string_view text) noexcept;
 

@@ -44,10 +44,18 @@ class ValueHasher {
     return types::with_stack_growth([&]() -> std::uint64_t {
       std::string bytes;
       switch (value.kind()) {
-        case types::JsonKind::Null: bytes = "n"; break;
-        case types::JsonKind::Bool: bytes = *value.as_bool() ? "t" : "f"; break;
-        case types::JsonKind::Number: bytes = "d" + number_key(*value.as_number()); break;
-        case types::JsonKind::String: bytes = "s" + *value.as_string(); break;
+        case types::JsonKind::Null:
+          bytes = "n";
+          break;
+        case types::JsonKind::Bool:
+          bytes = *value.as_bool() ? "t" : "f";
+          break;
+        case types::JsonKind::Number:
+          bytes = "d" + number_key(*value.as_number());
+          break;
+        case types::JsonKind::String:
+          bytes = "s" + *value.as_string();
+          break;
         case types::JsonKind::Array:
           bytes = "a";
           for (const types::JsonValue& element : *value.as_array()) {
@@ -76,12 +84,15 @@ bool schema_equal(const types::JsonValue& a, const types::JsonValue& b) {
   if (a.kind() != b.kind()) return false;
   return types::with_stack_growth([&]() -> bool {
     switch (a.kind()) {
-      case types::JsonKind::Null: return true;
-      case types::JsonKind::Bool: return *a.as_bool() == *b.as_bool();
+      case types::JsonKind::Null:
+        return true;
+      case types::JsonKind::Bool:
+        return *a.as_bool() == *b.as_bool();
       case types::JsonKind::Number:
         return *a.as_number() == *b.as_number() ||
                number_key(*a.as_number()) == number_key(*b.as_number());
-      case types::JsonKind::String: return *a.as_string() == *b.as_string();
+      case types::JsonKind::String:
+        return *a.as_string() == *b.as_string();
       case types::JsonKind::Array:
         return std::equal(a.as_array()->begin(), a.as_array()->end(), b.as_array()->begin(),
                           b.as_array()->end(), schema_equal);

@@ -26,12 +26,14 @@ bool regex_finds(const re2::RE2& regex, std::string_view text) {
 }
 
 PropertyPatterns::PropertyPatterns(const std::vector<std::string>& patterns) {
-  for (const std::string& pattern : patterns) {
+  for (const std::string& written : patterns) {
+    // valijson keeps patterns as C strings, cut at a NUL byte, and asks for them so.
+    const std::string pattern(written.c_str());
     if (compiled_.contains(pattern)) continue;
     std::shared_ptr<const re2::RE2> regex = compile_schema_regex(pattern);
     if (!regex) {
-      throw std::runtime_error(
-          "Invalid regular expression in 'patternProperties' constraint: " + pattern);
+      throw std::runtime_error("Invalid regular expression in 'patternProperties' constraint: " +
+                               pattern);
     }
     compiled_.emplace(pattern, std::move(regex));
   }

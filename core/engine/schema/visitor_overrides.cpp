@@ -9,22 +9,20 @@
 #include "core/engine/schema/schema_equality.h"
 #include "core/engine/schema/schema_regex.h"
 
-namespace qel::engine::schema {
 namespace {
 
-// valijson's names are C strings: a name holding a NUL byte is cut there, as valijson cuts it.
+namespace ours = qel::engine::schema;
+using ours::JsonValueAdapter;
+
+// valijson keeps its names as C strings: a name holding a NUL byte is cut there.
 template <class ValijsonString>
 std::string name_of(const ValijsonString& name) {
   return std::string(name.c_str());
 }
 
 }  // namespace
-}  // namespace qel::engine::schema
 
 namespace valijson {
-
-using qel::engine::schema::JsonValueAdapter;
-using qel::engine::schema::name_of;
 
 template <>
 bool ValidationVisitor<JsonValueAdapter>::visit(
@@ -33,7 +31,7 @@ bool ValidationVisitor<JsonValueAdapter>::visit(
   const qel::types::JsonObject* object =
       m_target.json() != nullptr ? m_target.json()->as_object() : nullptr;
   if (object == nullptr) return true;  // a default-made adapter: an empty object
-  const qel::engine::schema::PropertyPatterns* patterns = m_target.property_patterns();
+  const ours::PropertyPatterns* patterns = m_target.property_patterns();
 
   // Which members "properties" or a pattern has checked, by their position in the object.
   std::vector<bool> matched(object->size(), false);
@@ -56,16 +54,16 @@ bool ValidationVisitor<JsonValueAdapter>::visit(
   bool validated = true;
   constraint.applyToProperties([&](const auto& property, const Subschema* subschema) {
     const std::string name = name_of(property);
-    const auto position = std::lower_bound(
-        object->begin(), object->end(), std::string_view(name),
-        [](const qel::types::JsonMember& member, std::string_view key) { return member.key < key; });
+    const auto position = std::lower_bound(object->begin(), object->end(), std::string_view(name),
+                                           [](const qel::types::JsonMember& member,
+                                              std::string_view key) { return member.key < key; });
     if (position == object->end() || position->key != name) return true;
     mark(static_cast<std::size_t>(position - object->begin()));
     if (member_conforms(*position, *subschema)) return true;
     if (m_results != nullptr) {
-      m_results->pushError(m_context,
-                           "Failed to validate against schema associated with property name '" +
-                               name + "'.");
+      m_results->pushError(
+          m_context,
+          "Failed to validate against schema associated with property name '" + name + "'.");
     }
     validated = false;
     return m_results != nullptr;
@@ -80,13 +78,15 @@ bool ValidationVisitor<JsonValueAdapter>::visit(
                              " was not compiled with its schema");
     }
     for (std::size_t index = 0; index < object->size(); ++index) {
-      const qel::types::JsonMember& member = *(object->begin() + static_cast<std::ptrdiff_t>(index));
-      if (!qel::engine::schema::regex_finds(*regex, member.key)) continue;
+      const qel::types::JsonMember& member =
+          *(object->begin() + static_cast<std::ptrdiff_t>(index));
+      if (!ours::regex_finds(*regex, member.key)) continue;
       mark(index);
       if (member_conforms(member, *subschema)) continue;
       if (m_results != nullptr) {
-        m_results->pushError(m_context, "Failed to validate against schema associated with pattern '" +
-                                            pattern + "'.");
+        m_results->pushError(
+            m_context,
+            "Failed to validate against schema associated with pattern '" + pattern + "'.");
       }
       validated = false;
       return false;
@@ -124,7 +124,7 @@ bool ValidationVisitor<JsonValueAdapter>::visit(const constraints::UniqueItemsCo
   const qel::types::JsonArray* array =
       m_target.json() != nullptr ? m_target.json()->as_array() : nullptr;
   if (array == nullptr) return true;
-  const auto repeated = qel::engine::schema::first_equal_elements(*array);
+  const auto repeated = ours::first_equal_elements(*array);
   if (!repeated) return true;
   if (m_results != nullptr) {
     m_results->pushError(m_context, "Elements at indexes #" + std::to_string(repeated->first) +
