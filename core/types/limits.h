@@ -132,20 +132,13 @@ inline constexpr std::size_t max_cached_loaded_documents = 256;
 inline constexpr std::size_t max_cached_loaded_document_bytes = std::size_t{64} << 20;
 
 // JSON Schema compiling and validation recurse inside the validator library, out of reach of
-// stack growth, and what still runs on std::regex (patternProperties) recurses once per character
-// matched. Both run where at least this much stack is left, on a fresh segment otherwise.
+// stack growth. Both run where at least this much stack is left, on a fresh segment otherwise.
 inline constexpr std::size_t schema_stack_headroom = 1536 * 1024;
 
 // Less stack than this left inside the validator (a schema whose references loop without
 // descending into the value, an absurdly deep value) ends the compile or the check with an
-// error instead of overflowing; what is left still holds a patternProperties match of a name
-// at the limit below.
+// error instead of overflowing.
 inline constexpr std::size_t schema_stack_reserve = 384 * 1024;
-
-// Longest property name matched against a patternProperties pattern. std::regex recurses once
-// or more per character and backtracks, so the name is bounded; an object holding a longer name
-// fails validation against a schema with patternProperties. Real property names are far shorter.
-inline constexpr std::size_t schema_pattern_property_name_limit = 256;
 
 // Longest "$ref" text of a schema. valijson matches a reference's document part with std::regex
 // and resolves its pointer one recursion per token (empty tokens included); real references are

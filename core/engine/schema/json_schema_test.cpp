@@ -4,9 +4,12 @@
 
 #include <pthread.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/engine/schema/draft7_meta_schema.h"
 #include "core/engine/schema/schema_test_support.h"
 
 namespace qel::engine {
@@ -67,6 +70,43 @@ const std::vector<ValidationCase> validation_cases = {
      false},
     {"enum compares numbers by value", R"({"enum":[1,2.5]})", "2.50", true},
 
+    // multipleOf is ours, on the exact texts.
+    {"a divisor of 1e-300", R"({"multipleOf":1e-300})", "3e-300", true},
+    {"below a divisor of 1e-300", R"({"multipleOf":1e-300})", "1e-301", false, "",
+     "Value should be a multiple of 1e-300"},
+    {"a whole number is a multiple of 1e-300", R"({"multipleOf":1e-300})", "7", true},
+    {"a decimal multiple of a decimal divisor", R"({"multipleOf":0.025})", "0.075", true},
+    {"tenths of tenths", R"({"multipleOf":0.1})", "0.3", true},
+    {"a fraction of a fractional divisor", R"({"multipleOf":1.5})", "4.6", false, "",
+     "Value should be a multiple of 1.5"},
+    {"a negative multiple", R"({"multipleOf":1.5})", "-4.5", true},
+    {"a large multiple of a tiny divisor", R"({"multipleOf":1e-308})", "1e308", true},
+    {"a whole number beyond 64 bits that is even", R"({"multipleOf":2})",
+     "123456789012345678901234567890", true},
+    {"a whole number beyond 64 bits that is odd", R"({"multipleOf":2})",
+     "123456789012345678901234567891", false, "", "Value should be a multiple of 2"},
+    {"a divisor beyond 64 bits", R"({"multipleOf":18446744073709551616})",
+     "36893488147419103232", true},
+    {"a divisor written 1e2", R"({"multipleOf":1e2})", "12300", true},
+    {"a number that is not a multiple of 1e2", R"({"multipleOf":1e2})", "12310", false},
+    {"multipleOf ignores numeric strings", R"({"multipleOf":2})", R"("7")", true},
+    {"a property named multipleOf is a property",
+     R"({"properties":{"multipleOf":{"type":"string"}}})", R"({"multipleOf":1})", false,
+     "/multipleOf"},
+
+    // uniqueItems compares values as JSON Schema does.
+    {"distinct items", R"({"uniqueItems":true})", R"([1,"1",[1],{"a":1},null,true])", true},
+    {"1 and 1.0 are equal", R"({"uniqueItems":true})", "[1,2,1.0]", false, "",
+     "Elements at indexes #0 and #2 violate uniqueness constraint."},
+    {"1e2 and 100 are equal", R"({"uniqueItems":true})", "[1e2,100]", false},
+    {"0 and -0 are equal", R"({"uniqueItems":true})", "[0,-0.0]", false},
+    {"objects equal whatever the order of their members", R"({"uniqueItems":true})",
+     R"([{"a":1,"b":[2.0]},{"b":[2],"a":1.0}])", false},
+    {"arrays keep their order", R"({"uniqueItems":true})", "[[1,2],[2,1]]", true},
+    {"the first repeated pair is reported", R"({"uniqueItems":true})", "[2,1,1,2]", false, "",
+     "Elements at indexes #0 and #3 violate uniqueness constraint."},
+    {"uniqueItems false allows repeats", R"({"uniqueItems":false})", "[1,1]", true},
+
     // "pattern" is ours (RE2), and only in schema positions.
     {"pattern matches anywhere in the text", R"({"pattern":"b+"})", R"("abbbc")", true},
     {"pattern does not match", R"({"pattern":"^a+$"})", R"("aab")", false, "",
@@ -100,7 +140,8 @@ const std::vector<ValidationCase> validation_cases = {
     {"formats not asserted accept everything", R"({"format":"email"})", R"("not an address")",
      true},
 
-    // patternProperties stays with valijson.
+    // patternProperties on RE2, with valijson's interplay of properties and
+    // additionalProperties.
     {"patternProperties applies to matching names",
      R"({"patternProperties":{"^x-":{"type":"integer"}},"additionalProperties":false})",
      R"({"x-a":"s"})", false, "/x-a"},
@@ -109,6 +150,24 @@ const std::vector<ValidationCase> validation_cases = {
      R"({"x-a":1,"y":1})", false, "", "'y'"},
     {"patternProperties accepts", R"({"patternProperties":{"^x-":{"type":"integer"}}})",
      R"({"x-a":1,"y":"s"})", true},
+    {"a name in properties matching a pattern must satisfy both",
+     R"({"properties":{"x-a":{"type":"integer"}},"patternProperties":{"^x-":{"minimum":5}}})",
+     R"({"x-a":3})", false, "/x-a", "Expected number greater than or equal to 5"},
+    {"every pattern a name matches applies",
+     R"({"patternProperties":{"a":{"type":"integer"},"b":{"minimum":5}}})", R"({"ab":3})", false,
+     "/ab"},
+    {"names matched by a pattern are not additional",
+     R"({"patternProperties":{"^x-":true},"additionalProperties":{"type":"string"}})",
+     R"({"x-a":1,"y":"s"})", true},
+    {"names no pattern matches are checked by additionalProperties",
+     R"({"properties":{"p":true},"patternProperties":{"^x-":true},"additionalProperties":{"type":"string"}})",
+     R"({"p":1,"x-a":1,"y":2})", false, "/y"},
+    {"a pattern is not anchored", R"({"patternProperties":{"b":false}})", R"({"abc":1})", false},
+    {"patterns in the expression language's dialect",
+     R"({"patternProperties":{"^\\p{L}+$":{"type":"integer"}},"additionalProperties":false})",
+     R"({"été":1})", true},
+    {"a pattern that backtracks in std::regex", R"({"patternProperties":{"^(a+)+$":false}})",
+     R"({"aaaaaaaaaaaaaaaaaaaaaaaaaaab":1})", true},
 };
 
 TEST(JsonSchema, ValidatesAndReportsTheFirstFailure) {
@@ -143,8 +202,11 @@ const std::vector<CompileErrorCase> compile_error_cases = {
      "Invalid regular expression in 'pattern' constraint: (a"},
     {"a look-behind in a pattern", R"({"properties":{"a":{"pattern":"(?<=a)b"}}})",
      "Invalid regular expression in 'pattern' constraint"},
-    {"a patternProperties pattern std::regex refuses", R"({"patternProperties":{"(":{}}})",
+    {"a patternProperties pattern the translator refuses", R"({"patternProperties":{"(":{}}})",
      "Invalid regular expression in 'patternProperties' constraint: ("},
+    {"a look-behind in patternProperties",
+     R"({"properties":{"a":{"patternProperties":{"(?<=a)b":{}}}}})",
+     "Invalid regular expression in 'patternProperties' constraint: (?<=a)b"},
     {"a reference to nothing", R"({"$ref":"#/definitions/missing"})", ""},
     {"a reference to another document", R"({"$ref":"http://example.com/schema.json"})", ""},
 };
@@ -231,33 +293,105 @@ TEST(JsonSchema, TenMegabyteStringsDoNotOverflowTheStack) {
   }
 }
 
-TEST(JsonSchema, LongPropertyNamesAreBoundedUnderPatternProperties) {
-  const auto compiled = JsonSchema::compile(parse_json(R"({"patternProperties":{"^a*$":{}}})"));
-  ASSERT_TRUE(compiled.has_value()) << compiled.error().display();
-  types::JsonObject members;
-  members.insert(std::string(256, 'a'), types::JsonValue(true));
-  types::JsonObject outer;
-  outer.insert("inner", types::JsonValue(members));
-  EXPECT_TRUE((*compiled)->validate(types::JsonValue(outer)).has_value());
-
-  members.insert(std::string(10 * 1024 * 1024, 'a'), types::JsonValue(true));
-  outer.insert("inner", types::JsonValue(std::move(members)));
-  const auto checked = (*compiled)->validate(types::JsonValue(std::move(outer)));
-  ASSERT_FALSE(checked.has_value());
-  EXPECT_EQ(checked.error().path, "/inner");
-  EXPECT_NE(checked.error().message.find("patternProperties"), std::string::npos);
-
-  // Without patternProperties nothing is bounded.
-  const auto plain = JsonSchema::compile(parse_json(R"({"type":"object"})"));
-  ASSERT_TRUE(plain.has_value());
-  types::JsonObject long_name;
-  long_name.insert(std::string(1024 * 1024, 'a'), types::JsonValue(true));
-  EXPECT_TRUE((*plain)->validate(types::JsonValue(std::move(long_name))).has_value());
+// Matched on RE2, names of any length and patterns that make a backtracking matcher take
+// exponential time are matched in linear time.
+TEST(JsonSchema, PatternPropertiesMatchAnyNameInLinearTime) {
+  struct Row {
+    const char* pattern;
+    std::string name;
+    bool matches;
+  };
+  const Row rows[] = {
+      {"^a*$", std::string(10 * 1024 * 1024, 'a'), true},
+      {"^(a|aa)+$", std::string(201, 'a'), true},
+      {"^(a|aa)+$", std::string(200, 'a') + "b", false},
+      {"^(a+)+$", std::string(4096, 'a') + "b", false},
+      {"(x+x+)+y", std::string(5000, 'x'), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.pattern);
+    types::JsonObject pattern_properties;
+    pattern_properties.insert(row.pattern, types::JsonValue(false));
+    types::JsonObject schema;
+    schema.insert("patternProperties", types::JsonValue(std::move(pattern_properties)));
+    const auto compiled = JsonSchema::compile(types::JsonValue(std::move(schema)));
+    ASSERT_TRUE(compiled.has_value()) << compiled.error().display();
+    types::JsonObject members;
+    members.insert(row.name, types::JsonValue(true));
+    const auto checked = (*compiled)->validate(types::JsonValue(std::move(members)));
+    // The schema false rejects every value of a matching name; unmatched names pass.
+    EXPECT_EQ(checked.has_value(), !row.matches);
+  }
 }
 
-// The deepest value the readers allow, with the longest names patternProperties matches and a
-// pattern that makes std::regex recurse per character, checked on the test's thread and on one
-// whose whole stack is smaller than the headroom: it validates, or fails orderly, never crashes.
+// uniqueItems groups elements by hash: a pair-by-pair comparison would take minutes here.
+TEST(JsonSchema, UniqueItemsOfManyObjects) {
+  const auto compiled = JsonSchema::compile(parse_json(R"({"uniqueItems":true})"));
+  ASSERT_TRUE(compiled.has_value()) << compiled.error().display();
+  types::JsonArray elements;
+  for (int i = 0; i < 20000; ++i) {
+    types::JsonObject element;
+    element.insert("id", types::JsonValue(types::JsonNumber::from_signed(i)));
+    element.insert("tags", parse_json(R"(["a",{"b":null}])"));
+    elements.push_back(types::JsonValue(std::move(element)));
+  }
+  EXPECT_TRUE((*compiled)->validate(types::JsonValue(elements)).has_value());
+  elements.push_back(parse_json(R"({"tags":["a",{"b":null}],"id":3.0})"));
+  const auto checked = (*compiled)->validate(types::JsonValue(std::move(elements)));
+  ASSERT_FALSE(checked.has_value());
+  EXPECT_EQ(checked.error().message,
+            "Elements at indexes #3 and #20000 violate uniqueness constraint.");
+}
+
+// The meta-schema checks that each dependency list holds no name twice; checked pair by pair,
+// these lists took half an hour to compile.
+TEST(JsonSchema, LongDependencyLists) {
+  constexpr int keys = 300;
+  constexpr int names = 1000;
+  types::JsonObject dependencies;
+  types::JsonObject instance;
+  for (int name = 0; name < names; ++name) {
+    instance.insert("n" + std::to_string(name), types::JsonValue(true));
+  }
+  for (int key = 0; key < keys; ++key) {
+    types::JsonArray list;
+    for (int name = 0; name < names; ++name) {
+      list.push_back(types::JsonValue("n" + std::to_string((key + name) % names)));
+    }
+    dependencies.insert("k" + std::to_string(key), types::JsonValue(std::move(list)));
+    instance.insert("k" + std::to_string(key), types::JsonValue(true));
+  }
+  types::JsonObject schema;
+  schema.insert("dependencies", types::JsonValue(std::move(dependencies)));
+  const auto compiled = JsonSchema::compile(types::JsonValue(std::move(schema)));
+  ASSERT_TRUE(compiled.has_value()) << compiled.error().display();
+  EXPECT_TRUE((*compiled)->validate(types::JsonValue(instance)).has_value());
+  instance.insert("n7", types::JsonValue(true));
+  types::JsonObject missing;
+  for (const types::JsonMember& member : instance) {
+    if (member.key != "n7") missing.insert(member.key, member.value);
+  }
+  const auto checked = (*compiled)->validate(types::JsonValue(std::move(missing)));
+  ASSERT_FALSE(checked.has_value());
+  EXPECT_EQ(checked.error().message, "Missing dependency 'n7'.");
+}
+
+TEST(JsonSchema, MetaSchemaIsTheEmbeddedPackageFile) {
+  std::ifstream file(QEL_DRAFT7_META_SCHEMA, std::ios::binary);
+  ASSERT_TRUE(file) << QEL_DRAFT7_META_SCHEMA;
+  std::ostringstream text;
+  text << file.rdbuf();
+  EXPECT_EQ(schema::draft7_meta_schema_text(), text.str());
+  // Compiling checks against it: a number is no schema.
+  const auto refused = JsonSchema::compile(parse_json(R"({"properties":{"a":5}})"));
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_NE(refused.error().display().find("Invalid JSON Schema: /properties/a"), std::string::npos)
+      << refused.error().display();
+}
+
+// The deepest value the readers allow, with long names and a pattern that a backtracking matcher
+// would recurse on per character, checked on the test's thread and on one whose whole stack is
+// smaller than the headroom: it validates, or fails orderly, never crashes.
 TEST(JsonSchema, DeepValuesUnderPatternPropertiesDoNotOverflow) {
   const auto compiled = JsonSchema::compile(parse_json(
       R"({"type":"object","patternProperties":{"^(a|b)*(c|a)$":{"$ref":"#"}},"additionalProperties":false})"));

@@ -6,12 +6,13 @@
 // value is whole is an integer whatever its spelling (1, 1.0, 1e2, -0), as draft 7 wants; one
 // that fits 64 bits is handed to valijson as an exact int64. A whole number beyond 64 bits is
 // both an integer (so "type": "integer" accepts it) and a double, and a fraction is a double
-// only. valijson compares and divides numbers as doubles (minimum, maximum, exclusive bounds,
-// multipleOf with a fractional divisor, enum and const), so there a number is its nearest
-// double: bounds on numbers beyond 2^53 or with more than 15 to 17 significant digits are only
-// as exact as that. multipleOf with an integer divisor is exact for 64-bit integers and fails
-// a whole number beyond 64 bits with "Value could not be converted to an integer for multipleOf
-// check" rather than guessing.
+// only. valijson compares numbers as doubles (minimum, maximum, exclusive bounds, enum and
+// const), so there a number is its nearest double: bounds on numbers beyond 2^53 or with more
+// than 15 to 17 significant digits are only as exact as that. multipleOf and uniqueItems are
+// ours and read the exact texts (multiple_of.h, schema_equality.h).
+//
+// Adapters over a checked value carry the checked schema's compiled patternProperties patterns
+// to every adapter made from them, for the check that matches them (visitor_overrides.h).
 //
 // Every adapter made checks the stack: valijson recurses once or more per adapter it makes, so
 // a schema whose references loop without descending into the value ends with an error here
@@ -29,22 +30,15 @@
 #include <valijson/internal/basic_adapter.hpp>
 #include <valijson/internal/frozen_value.hpp>
 
+#include "core/engine/schema/number_reading.h"
 #include "core/types/json/json_value.h"
 
 namespace qel::engine::schema {
 
-// What valijson needs to know of a number text.
-struct NumberReading {
-  bool whole = false;          // no fractional part, whatever the spelling
-  bool fits_int64 = false;     // whole and within int64
-  std::int64_t integer = 0;    // the value when it fits
-  double nearest = 0;          // the nearest double (±infinity beyond its range)
-};
-NumberReading read_number(std::string_view text) noexcept;
-
 // Throws when less than limits::schema_stack_reserve of the stack is left.
 void check_schema_stack();
 
+class PropertyPatterns;
 class JsonValueAdapter;
 class JsonArrayIterator;
 class JsonMemberIterator;
@@ -57,7 +51,8 @@ class JsonArrayView {
   using iterator = JsonArrayIterator;
 
   JsonArrayView() noexcept;
-  explicit JsonArrayView(const types::JsonArray& array) noexcept : array_(&array) {}
+  JsonArrayView(const types::JsonArray& array, const PropertyPatterns* patterns) noexcept
+      : array_(&array), patterns_(patterns) {}
 
   JsonArrayIterator begin() const;
   JsonArrayIterator end() const;
@@ -65,6 +60,7 @@ class JsonArrayView {
 
  private:
   const types::JsonArray* array_;
+  const PropertyPatterns* patterns_ = nullptr;
 };
 
 class JsonObjectView {
@@ -73,7 +69,8 @@ class JsonObjectView {
   using iterator = JsonMemberIterator;
 
   JsonObjectView() noexcept;
-  explicit JsonObjectView(const types::JsonObject& object) noexcept : object_(&object) {}
+  JsonObjectView(const types::JsonObject& object, const PropertyPatterns* patterns) noexcept
+      : object_(&object), patterns_(patterns) {}
 
   JsonMemberIterator begin() const;
   JsonMemberIterator end() const;
@@ -82,6 +79,7 @@ class JsonObjectView {
 
  private:
   const types::JsonObject* object_;
+  const PropertyPatterns* patterns_ = nullptr;
 };
 
 // A copy of a schema value (an enum member, a const) that outlives the schema document.
@@ -99,7 +97,8 @@ class FrozenJsonValue : public valijson::adapters::FrozenValue {
 class JsonValueAccess {
  public:
   JsonValueAccess() noexcept;
-  explicit JsonValueAccess(const types::JsonValue& value) noexcept : value_(&value) {}
+  JsonValueAccess(const types::JsonValue& value, const PropertyPatterns* patterns) noexcept
+      : value_(&value), patterns_(patterns) {}
 
   valijson::adapters::FrozenValue* freeze() const { return new FrozenJsonValue(*value_); }
 
@@ -127,6 +126,7 @@ class JsonValueAccess {
 
  private:
   const types::JsonValue* value_;
+  const PropertyPatterns* patterns_ = nullptr;
 };
 
 class JsonValueAdapter
@@ -134,19 +134,24 @@ class JsonValueAdapter
                                               JsonObjectView, JsonValueAccess> {
  public:
   JsonValueAdapter() : BasicAdapter() { check_schema_stack(); }
-  explicit JsonValueAdapter(const types::JsonValue& value)
-      : BasicAdapter(JsonValueAccess(value)), value_(&value) {
+  explicit JsonValueAdapter(const types::JsonValue& value,
+                            const PropertyPatterns* patterns = nullptr)
+      : BasicAdapter(JsonValueAccess(value, patterns)), value_(&value), patterns_(patterns) {
     check_schema_stack();
   }
-  JsonValueAdapter(const JsonValueAdapter& other) : BasicAdapter(other), value_(other.value_) {
+  JsonValueAdapter(const JsonValueAdapter& other)
+      : BasicAdapter(other), value_(other.value_), patterns_(other.patterns_) {
     check_schema_stack();
   }
 
-  // The value itself, for our own constraints (null for a default-made adapter).
+  // The value itself, for our own checks (null for a default-made adapter).
   const types::JsonValue* json() const noexcept { return value_; }
+  // Null when the value is not checked against a compiled schema (a schema being read).
+  const PropertyPatterns* property_patterns() const noexcept { return patterns_; }
 
  private:
   const types::JsonValue* value_ = nullptr;
+  const PropertyPatterns* patterns_ = nullptr;
 };
 
 class JsonArrayIterator {
@@ -157,9 +162,10 @@ class JsonArrayIterator {
   using pointer = JsonValueAdapter*;
   using reference = JsonValueAdapter&;
 
-  explicit JsonArrayIterator(types::JsonArray::const_iterator position) : position_(position) {}
+  JsonArrayIterator(types::JsonArray::const_iterator position, const PropertyPatterns* patterns)
+      : position_(position), patterns_(patterns) {}
 
-  JsonValueAdapter operator*() const { return JsonValueAdapter(*position_); }
+  JsonValueAdapter operator*() const { return JsonValueAdapter(*position_, patterns_); }
   valijson::adapters::DerefProxy<JsonValueAdapter> operator->() const {
     return valijson::adapters::DerefProxy<JsonValueAdapter>(**this);
   }
@@ -182,6 +188,7 @@ class JsonArrayIterator {
 
  private:
   types::JsonArray::const_iterator position_;
+  const PropertyPatterns* patterns_;
 };
 
 class JsonMemberIterator {
@@ -192,10 +199,11 @@ class JsonMemberIterator {
   using pointer = JsonAdapterMember*;
   using reference = JsonAdapterMember&;
 
-  explicit JsonMemberIterator(types::JsonObject::const_iterator position) : position_(position) {}
+  JsonMemberIterator(types::JsonObject::const_iterator position, const PropertyPatterns* patterns)
+      : position_(position), patterns_(patterns) {}
 
   JsonAdapterMember operator*() const {
-    return JsonAdapterMember(position_->key, JsonValueAdapter(position_->value));
+    return JsonAdapterMember(position_->key, JsonValueAdapter(position_->value, patterns_));
   }
   valijson::adapters::DerefProxy<JsonAdapterMember> operator->() const {
     return valijson::adapters::DerefProxy<JsonAdapterMember>(**this);
@@ -218,6 +226,7 @@ class JsonMemberIterator {
 
  private:
   types::JsonObject::const_iterator position_;
+  const PropertyPatterns* patterns_;
 };
 
 }  // namespace qel::engine::schema

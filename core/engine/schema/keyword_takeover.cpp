@@ -43,6 +43,8 @@ class KeywordRenamer {
         members.push_back({std::string(own_pattern_keyword), member.value});
       } else if (member.value.is_string() && key == "format") {
         members.push_back({std::string(own_format_keyword), member.value});
+      } else if (member.value.is_number() && key == "multipleOf") {
+        members.push_back({std::string(own_multiple_of_keyword), member.value});
       } else if (is_data_keyword(key)) {
         members.push_back(member);
       } else if (is_name_map_keyword(key) && member.value.is_object()) {
@@ -75,6 +77,7 @@ void register_own_keywords(valijson::SchemaParser& parser) {
   // The parser takes ownership of each builder and deletes it with itself.
   parser.addConstraintBuilder(std::string(own_pattern_keyword), new RegexPatternBuilder());
   parser.addConstraintBuilder(std::string(own_format_keyword), new FormatBuilder());
+  parser.addConstraintBuilder(std::string(own_multiple_of_keyword), new MultipleOfBuilder());
 }
 
 }  // namespace qel::engine::schema

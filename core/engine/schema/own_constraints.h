@@ -12,6 +12,7 @@
 #include <valijson/validation_results.hpp>
 
 #include "core/engine/schema/format_check.h"
+#include "core/engine/schema/number_reading.h"
 
 namespace re2 {
 class RE2;
@@ -49,6 +50,24 @@ class FormatConstraint final : public valijson::constraints::PolyConstraint {
   AssertedFormat format_;
 };
 
+// "multipleOf" (multiple_of.h): a number must be an integer multiple of the divisor.
+class MultipleOfConstraint final : public valijson::constraints::PolyConstraint {
+ public:
+  MultipleOfConstraint(DecimalParts divisor, double nearest, std::string text) noexcept
+      : divisor_(std::move(divisor)), nearest_(nearest), text_(std::move(text)) {}
+
+  bool validate(const valijson::adapters::Adapter& target, const std::vector<std::string>& context,
+                valijson::ValidationResults* results) const override;
+
+ private:
+  valijson::constraints::Constraint* cloneInto(void* place) const override;
+  std::size_t sizeOf() const override { return sizeof(MultipleOfConstraint); }
+
+  DecimalParts divisor_;
+  double nearest_;    // for divisors beyond the exact check
+  std::string text_;  // as the schema writes it, for the message
+};
+
 // Each throws std::runtime_error for a value it cannot build from; the parser turns that into
 // the compile error.
 class RegexPatternBuilder final : public valijson::ConstraintBuilder {
@@ -57,6 +76,11 @@ class RegexPatternBuilder final : public valijson::ConstraintBuilder {
 };
 
 class FormatBuilder final : public valijson::ConstraintBuilder {
+ public:
+  valijson::constraints::Constraint* make(const valijson::adapters::Adapter& value) const override;
+};
+
+class MultipleOfBuilder final : public valijson::ConstraintBuilder {
  public:
   valijson::constraints::Constraint* make(const valijson::adapters::Adapter& value) const override;
 };
