@@ -176,56 +176,49 @@ TEST_F(FunctionNodeV2Test, TheInputsProtoKeyIsAnOwnProperty) {
   EXPECT_EQ(outcome.result(), R"([null,["__proto__"],true,true])");
 }
 
-TEST_F(FunctionNodeV2Test, TimeLimitInterruptsRunningCode) {
-  engine_config().set_function_timeout_millis(30);
-  for (const char* source : {
-           // Backtracking that would run for hours, in the handler, at the top level and in zod.
-           "export const handler = () => /^(a+)+$/.test('a'.repeat(40) + 'b');",
-           "/^(a+)+$/.test('a'.repeat(40) + 'b'); export const handler = () => 1;",
-           "import { z } from 'zod'; export const handler = () => "
-           "z.string().regex(/^(a+)+$/).safeParse('a'.repeat(40) + 'b').success;",
-           "export const handler = () => { for (;;) {} };",
-           "export const handler = async () => { await null; for (;;) {} };",
-           "for (;;) {} export const handler = () => 1;",
-           "await null; for (;;) {} export const handler = () => 1;",
-           "await console.sleep(1e12); export const handler = () => 1;",
-           // Waiting is not interrupted, but it ends with the limit rather than with the timer.
-           "export const handler = async () => { await console.sleep(1e12); return 1; };",
-       }) {
-    SCOPED_TRACE(source);
-    const test::Outcome outcome = run(source);
-    ASSERT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.source().rfind(R"("Error: interrupted)", 0), 0u) << outcome.source();
-  }
-}
+struct LimitCase {
+  std::uint64_t limit_millis;
+  const char* source;
+  const char* error_prefix;  // the start of the node error's JSON text
+};
 
-// With a limit of 0 every check of the limit after the start interrupts, the first one while the
-// module is evaluated: that is what the node reports.
-TEST_F(FunctionNodeV2Test, ALimitOfZeroInterruptsTheModule) {
-  engine_config().set_function_timeout_millis(0);
-  for (const char* source : {
-           "export const handler = () => ({a: 1});",
-           "export const handler = async () => 1;",
-           "import { z } from 'zod'; export const handler = () => z.number().parse(1);",
-       }) {
-    SCOPED_TRACE(source);
-    const test::Outcome outcome = run(source);
-    ASSERT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.source().rfind(R"("Error: interrupted)", 0), 0u) << outcome.source();
-  }
-}
+const char* const interrupted = R"("Error: interrupted)";
+const char* const out_of_memory = R"("Error: out of memory)";
 
-TEST_F(FunctionNodeV2Test, MemoryLimitEndsTheNodeNotTheProcess) {
-  engine_config().set_function_timeout_millis(20000);
-  for (const char* source : {
-           "export const handler = () => { const a = []; for (;;) a.push(new Array(1e5).fill(1.5)); };",
-           // Small objects leave no room for the error itself.
-           "export const handler = () => { let list = null; for (;;) list = { next: list }; };",
-       }) {
-    SCOPED_TRACE(source);
-    const test::Outcome outcome = run(source);
+const LimitCase limit_cases[] = {
+    // Backtracking that would run for hours, in the handler, at the top level and in zod.
+    {30, "export const handler = () => /^(a+)+$/.test('a'.repeat(40) + 'b');", interrupted},
+    {30, "/^(a+)+$/.test('a'.repeat(40) + 'b'); export const handler = () => 1;", interrupted},
+    {30,
+     "import { z } from 'zod'; export const handler = () => "
+     "z.string().regex(/^(a+)+$/).safeParse('a'.repeat(40) + 'b').success;",
+     interrupted},
+    {30, "export const handler = () => { for (;;) {} };", interrupted},
+    {30, "export const handler = async () => { await null; for (;;) {} };", interrupted},
+    {30, "for (;;) {} export const handler = () => 1;", interrupted},
+    {30, "await null; for (;;) {} export const handler = () => 1;", interrupted},
+    {30, "await console.sleep(1e12); export const handler = () => 1;", interrupted},
+    // Waiting is not interrupted, but it ends with the limit rather than with the timer.
+    {30, "export const handler = async () => { await console.sleep(1e12); return 1; };", interrupted},
+    // With a limit of 0 every check of the limit after the start interrupts, the first one while
+    // the module is evaluated: that is what the node reports.
+    {0, "export const handler = () => ({a: 1});", interrupted},
+    {0, "export const handler = async () => 1;", interrupted},
+    {0, "import { z } from 'zod'; export const handler = () => z.number().parse(1);", interrupted},
+    {20000, "export const handler = () => { const a = []; for (;;) a.push(new Array(1e5).fill(1.5)); };",
+     out_of_memory},
+    // Small objects leave no room for the error itself.
+    {20000, "export const handler = () => { let list = null; for (;;) list = { next: list }; };",
+     out_of_memory},
+};
+
+TEST_F(FunctionNodeV2Test, LimitsEndTheNodeNotTheProcess) {
+  for (const LimitCase& row : limit_cases) {
+    SCOPED_TRACE(row.source);
+    engine_config().set_function_timeout_millis(row.limit_millis);
+    const test::Outcome outcome = run(row.source);
     ASSERT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.source().rfind(R"("Error: out of memory)", 0), 0u) << outcome.source();
+    EXPECT_EQ(outcome.source().rfind(row.error_prefix, 0), 0u) << outcome.source();
   }
 }
 
