@@ -17,6 +17,7 @@
 #include "core/engine/nodes/function/v2/function_node_v2.h"
 #include "core/engine/nodes/function/v2/javascript_runner.h"
 #include "core/types/decision/decision_reader.h"
+#include "core/types/json/json_writer.h"
 #include "core/types/variable/variable_json_reader.h"
 #include "fuzz/support/fuzz_check.h"
 
@@ -24,9 +25,11 @@ namespace qel::fuzz {
 namespace {
 
 std::string document_of(std::string_view source) {
+  std::string source_text;
+  types::append_json_string(source_text, source);
   return R"({"nodes":[{"id":"in","name":"in","type":"inputNode","content":{}},)"
          R"({"id":"f","name":"f","type":"functionNode","content":{"source":)" +
-         engine::error_line(source) +
+         source_text +
          R"(}},{"id":"out","name":"out","type":"outputNode","content":{}}],)"
          R"("edges":[{"id":"e1","sourceId":"in","targetId":"f"},{"id":"e2","sourceId":"f","targetId":"out"}]})";
 }

@@ -24,6 +24,12 @@ TEST_F(SmallRuntimeTest, MemoryAndStackLimitsEndTheCodeNotTheProcess) {
     const char* message;
   } cases[] = {
       {"const chunks = []; while (true) chunks.push(new Array(100000).fill(1.5));", "out of memory"},
+      // Small objects leave no room even for the error: the one made with the context is thrown.
+      {"(() => { let list = null; while (true) list = { next: list }; })();", "out of memory"},
+      // Code that catches it cannot change what the next one says.
+      {"(() => { let list = null; try { while (true) list = { next: list }; } catch (e) { list = "
+       "null; e.message = 'changed'; e.extra = 1; } while (true) list = { next: list }; })();",
+       "out of memory"},
       {"let s = 'x'; while (true) s = s + s;", nullptr},
       {"function down(n) { return down(n + 1) + 1; } down(0);", "Maximum call stack size exceeded"},
       {"const nest = (n) => JSON.parse('['.repeat(n) + ']'.repeat(n)); nest(1000000);", nullptr},
@@ -52,6 +58,29 @@ TEST_F(JsFixture, InterruptHandlerStopsRunningCodeUncatchably) {
   runtime().clear_interrupt_handler();
   const JsValue after = eval("let n = 0; for (let i = 0; i < 100000; i++) n += i; n");
   EXPECT_FALSE(after.is_exception());
+}
+
+// The matcher polls the handler while it backtracks: a catastrophic pattern ends with the
+// uncatchable interrupt, not after hours nor as an out-of-memory error.
+TEST_F(JsFixture, InterruptHandlerStopsBacktrackingRegularExpressions) {
+  for (const char* source : {
+           "try { /^(a+)+$/.test('a'.repeat(40) + 'b'); } catch (e) {} 'caught'",
+           "try { ('a'.repeat(40) + 'b').replace(/(a+)+$/g, ''); } catch (e) {} 'caught'",
+           "try { /(?=(a+)+$)x/.exec('a'.repeat(40) + 'b'); } catch (e) {} 'caught'",
+           "try { /^(a|a)*$/u.test('a'.repeat(40) + 'b'); } catch (e) {} 'caught'",
+       }) {
+    SCOPED_TRACE(source);
+    int checks = 0;
+    runtime().set_interrupt_handler([&checks] { return ++checks > 3; });
+    const JsValue result = eval(source);
+    ASSERT_TRUE(result.is_exception());
+    const JsValue exception = take_exception(context());
+    EXPECT_TRUE(JS_IsUncatchableError(context(), exception.get()));
+  }
+  runtime().clear_interrupt_handler();
+  const JsValue after = eval("/^(a+)+$/.test('aaaa') && !/^(a+)+$/.test('aaab')");
+  ASSERT_FALSE(after.is_exception()) << pending_message();
+  EXPECT_TRUE(JS_VALUE_GET_BOOL(after.get()));
 }
 
 TEST_F(JsFixture, PendingJobsRunOneAtATime) {

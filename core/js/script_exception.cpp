@@ -1,5 +1,6 @@
 // The error text of a failed script.
 
+#include "core/js/error_text.h"
 #include "core/js/js_value.h"
 #include "core/js/value_conversion.h"
 
@@ -11,9 +12,9 @@ std::string script_exception_error(JSContext* context, const JsError& step_error
   if (!thrown) {
     // The conversion's own failure must not stay pending in its place.
     JS_FreeValue(context, JS_GetException(context));
-    return step_error.display_text();
+    return bounded_error_text(step_error.display_text());
   }
-  return types::variable_display_text(*thrown);
+  return bounded_error_text(types::variable_display_text(*thrown));
 }
 
 }  // namespace qel::js

@@ -33,7 +33,7 @@ std::expected<types::Variable, JsError> js_to_variable(JSContext* context, JSVal
 
 // The error text of a failed script: the pending exception (taken out of the context) converted
 // and shown as a Variable's display text, or, when it does not convert, the display text of the
-// error the script step reported.
+// error the script step reported; either way bounded by bounded_error_text.
 std::string script_exception_error(JSContext* context, const JsError& step_error);
 
 }  // namespace qel::js

@@ -90,8 +90,10 @@ class ToJs {
       const JsAtom name(context_, key->view());
       if (!name) return std::unexpected(JsError::thrown());
       QEL_ASSIGN_OR_RETURN(JsValue converted, convert(member));
-      // Ordinary assignment, as code would write it: a "__proto__" key sets the prototype.
-      if (JS_SetProperty(context_, object.get(), name.get(), converted.release()) < 0) {
+      // Defined, as JSON.parse does, never assigned: a "__proto__" key stays an own property
+      // instead of replacing the object's prototype with a value the caller chose.
+      if (JS_DefinePropertyValue(context_, object.get(), name.get(), converted.release(),
+                                 JS_PROP_C_W_E | JS_PROP_THROW) < 0) {
         return std::unexpected(JsError::thrown());
       }
     }

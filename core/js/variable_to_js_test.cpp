@@ -79,9 +79,13 @@ TEST_F(VariableToJsTest, ContainersAndTextCopyThrough) {
       {"\"\\u00e9\\ud83d\\ude00\"", "v === '\\u00e9\\u{1F600}'"},
       {"[1, \"x\", null, [2]]", "JSON.stringify(v) === '[1,\"x\",null,[2]]'"},
       {"{\"a\": {\"b\": [true]}}", "v.a.b[0] === true && Object.keys(v).length === 1"},
-      // Ordinary assignment: "__proto__" sets the prototype rather than an own property.
-      {"{\"__proto__\": {\"x\": 1}}", "v.x === 1 && !Object.hasOwn(v, '__proto__')"},
-      {"{\"__proto__\": 5, \"y\": 2}", "Object.getPrototypeOf(v) === Object.prototype && v.y === 2"},
+      // Defined as JSON.parse defines it: "__proto__" is an own property, never the prototype.
+      {"{\"__proto__\": {\"x\": 1}}",
+       "v.x === undefined && Object.hasOwn(v, '__proto__') && v['__proto__'].x === 1 && "
+       "Object.getPrototypeOf(v) === Object.prototype && Object.keys(v).length === 1"},
+      {"{\"__proto__\": 5, \"y\": 2}",
+       "Object.getPrototypeOf(v) === Object.prototype && v['__proto__'] === 5 && v.y === 2"},
+      {"{\"__proto__\": null}", "Object.getPrototypeOf(v) === Object.prototype && v['__proto__'] === null"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.json);

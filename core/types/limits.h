@@ -90,6 +90,21 @@ inline constexpr std::int64_t regex_memory_budget = std::int64_t{10} << 20;
 // the engine's out-of-memory error instead.
 inline constexpr std::size_t js_memory_limit = std::size_t{256} << 20;
 
+// What the console of one version-2 handler call keeps while the evaluation traces: at most this
+// many entries and this many bytes of logged text (the JSON texts of the arguments). A trace is
+// read by a person; 10 000 entries or 4 MiB is far more than anyone reads, while a loop that logs
+// each of a million elements, or a few logged copies of a large input, would otherwise hold
+// gigabytes of native memory outside the runtime's own limit. Past either bound the log ends with
+// one entry saying that it was cut, and later calls record nothing.
+inline constexpr std::size_t max_console_log_entries = 10'000;
+inline constexpr std::size_t max_console_log_bytes = std::size_t{4} << 20;
+
+// Longest text of a function node's error (a thrown value, an error's message and stack, a
+// script's exception), in bytes. The text lands in the evaluation's error and again in the trace's
+// error line; a real message and stack are a few kilobytes, so 64 KiB keeps all of one while a
+// thrown 50 MiB string is cut, on a character boundary, and marked as cut.
+inline constexpr std::size_t max_function_error_bytes = std::size_t{64} << 10;
+
 // Native stack that JavaScript may use below the point where the binding enters the engine.
 // Deep JavaScript recursion then throws the engine's stack-overflow error long before the
 // thread's stack (8 MiB for workers) runs out; 1 MiB holds thousands of ordinary frames.

@@ -105,7 +105,7 @@ test('imports: the bundled libraries and the module "qel"', async (t) => {
     const calls = [
       { call: "evaluateExpression('1')", message: 'Error calling function with 1 argument(s) while 2 where expected' },
       { call: "evaluateUnaryExpression('> 5', {})", message: 'Missing context reference' },
-      { call: "evaluateExpression(5, {})", message: "Error converting from js 'int' into type 'String'" },
+      { call: "evaluateExpression(5, {})", message: "Error converting from js 'int' into type 'string'" },
       // The display text, not the JSON form that evaluateExpressionSync throws.
       { call: "evaluateExpression('1 +', {})", message: 'Parser error: Unexpected end of unary expression at (3, 3)' },
     ];

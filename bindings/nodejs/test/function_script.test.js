@@ -34,8 +34,9 @@ test('scripts answer through {output, log}', async (t) => {
     { name: 'numbers are read from the JSON text, base-2 noise included', script: 'function handler() { return { v: 0.1 + 0.2 }; }',
       output: { v: 0.30000000000000004 } },
     { name: 'a promise has no JSON properties', script: 'async function handler() { return 1; }', output: {} },
-    { name: 'a "__proto__" key of the input sets a prototype instead', script: "function handler(input) { return { own: Object.keys(input).filter((key) => key !== '$nodes'), inherited: input.x }; }",
-      input: JSON.parse('{"__proto__": {"x": 1}, "b": 2}'), output: { own: ['b'], inherited: 1 } },
+    { name: 'a "__proto__" key of the input is an own property, not the prototype',
+      script: "function handler(input) { return { own: Object.keys(input).filter((key) => key !== '$nodes').sort(), inherited: input.x ?? null, plain: Object.getPrototypeOf(input) === Object.prototype }; }",
+      input: JSON.parse('{"__proto__": {"x": 1}, "b": 2}'), output: { own: ['__proto__', 'b'], inherited: null, plain: true } },
   ];
   for (const row of rows) {
     await t.test(row.name, async () => {

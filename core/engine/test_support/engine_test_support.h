@@ -64,6 +64,13 @@ inline std::string text_of(const types::JsonValue& value) {
   return out;
 }
 
+// The text as a JSON string.
+inline std::string json_string(std::string_view text) {
+  std::string out;
+  types::append_json_string(out, text);
+  return out;
+}
+
 // Compact JSON text of a value, members in the value's own order.
 inline std::string variable_text(const types::Variable& value) {
   std::string out;

@@ -2,10 +2,12 @@
 
 // The one walk behind both compact texts of a value: the display text (numbers keep their scale,
 // nothing escaped) and compact JSON text (numbers normalised, strings escaped). A style says how
-// scalars and keys are written; the walk writes the structure.
+// scalars and keys are written (keys as texts unless it has a `key` of its own); the walk writes
+// the structure.
 
 #include <string>
 
+#include "core/types/json/json_writer.h"
 #include "core/types/support/stack_growth.h"
 #include "core/types/variable/variable.h"
 
@@ -51,7 +53,11 @@ void append(const Variable& value, std::string& out) {
             out += ',';
           }
           first = false;
-          Style::text(key->view(), out);
+          if constexpr (requires { Style::key(key->view(), out); }) {
+            Style::key(key->view(), out);
+          } else {
+            Style::text(key->view(), out);
+          }
           out += ':';
           append<Style>(member, out);
         }
@@ -63,5 +69,17 @@ void append(const Variable& value, std::string& out) {
       return;
   }
 }
+
+// Compact JSON text: numbers normalised, texts escaped, dynamic values as their display text in a
+// string.
+struct JsonTextStyle {
+  static void number(const Decimal& number, std::string& out) { number.append_json_number(out); }
+  static void text(std::string_view text, std::string& out) { append_json_string(out, text); }
+  static void dynamic(const DynamicVariable& dynamic, std::string& out) {
+    std::string display;
+    dynamic.display(display);
+    append_json_string(out, display);
+  }
+};
 
 }  // namespace qel::types::compact_text

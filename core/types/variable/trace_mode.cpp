@@ -7,26 +7,13 @@
 #include "core/types/variable/json_conversion.h"
 
 namespace qel::types {
-namespace {
-
-struct JsonTextStyle {
-  static void number(const Decimal& number, std::string& out) { number.append_json_number(out); }
-  static void text(std::string_view text, std::string& out) { append_json_string(out, text); }
-  static void dynamic(const DynamicVariable& dynamic, std::string& out) {
-    std::string display;
-    dynamic.display(display);
-    append_json_string(out, display);
-  }
-};
-
-}  // namespace
 
 JsonValue variable_to_json_value(const Variable& value) {
   return variable_to_json(value, DynamicJson::DisplayText);
 }
 
 void write_variable_json(const Variable& value, std::string& out) {
-  compact_text::append<JsonTextStyle>(value, out);
+  compact_text::append<compact_text::JsonTextStyle>(value, out);
 }
 
 JsonValue serialize_by_trace_mode(TraceMode mode, const Variable& value) {

@@ -13,8 +13,8 @@
 #include "core/js/module_registry.h"
 #include "core/js/value_conversion.h"
 #include "core/types/json/json_reader.h"
+#include "core/types/variable/compact_text.h"
 #include "core/types/variable/json_conversion.h"
-#include "core/types/variable/trace_mode.h"
 
 namespace qel::engine {
 namespace {
@@ -100,6 +100,20 @@ std::expected<JSModuleDef*, JsError> load_script_module(JSContext* context, std:
   return std::unexpected(JsError::loading(name));
 }
 
+// The input as the literal `main` is called with: its compact JSON text, except that a
+// "__proto__" key is written as the computed key ["__proto__"]. In an object literal the plain key
+// would set the object's prototype to a value the caller chose and vanish from its keys; the
+// computed one defines an own property, as JSON.parse does.
+struct InputLiteralStyle : types::compact_text::JsonTextStyle {
+  static void key(std::string_view key, std::string& out) {
+    if (key == "__proto__") {
+      out += R"(["__proto__"])";
+      return;
+    }
+    types::append_json_string(out, key);
+  }
+};
+
 struct EvaluateResponse {
   types::JsonValue output;
   std::vector<types::JsonValue> log;
@@ -157,7 +171,7 @@ std::expected<types::Variable, BoxedError> run_script(FunctionV1Context& context
   const auto entry = JsRuntime::enter(js);
 
   std::string input_json;
-  types::write_variable_json(context.input, input_json);
+  types::compact_text::append<InputLiteralStyle>(context.input, input_json);
 
   auto script_error = [&](const JsError& error) {
     return std::unexpected(BoxedError::message(js::script_exception_error(js, error)));

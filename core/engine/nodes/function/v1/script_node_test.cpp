@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "core/engine/nodes/function/v2/function_node_v2.h"
 #include "core/engine/nodes/function/v2/javascript_runner.h"
 #include "core/engine/test_support/node_kinds_support.h"
+#include "core/types/limits.h"
 
 namespace qel::engine {
 namespace {
@@ -19,12 +19,13 @@ class ScriptNodeTest : public ::testing::Test {
   }
   void TearDown() override { register_function_node_runner(nullptr); }
 
-  static test::Outcome run(std::string_view script, bool traced = false) {
+  static test::Outcome run(std::string_view script, bool traced = false,
+                           std::string_view input = R"({"a":1})") {
     const std::string doc = test::document_json(
-        {test::input_node(), test::node_json("f", "functionNode", error_line(script)),
+        {test::input_node(), test::node_json("f", "functionNode", test::json_string(script)),
          test::output_node()},
         {"in>f", "f>out"});
-    return test::evaluate(doc, R"({"a":1})", traced);
+    return test::evaluate(doc, input, traced);
   }
 
   test::EngineConfigGuard guard_;
@@ -85,10 +86,38 @@ TEST_F(ScriptNodeTest, LogEntriesBecomeTheTrace) {
 }
 
 TEST_F(ScriptNodeTest, TheFixedLimitInterruptsLoops) {
-  const test::Outcome outcome = run("function handler() { for (;;) {} }");
+  for (const char* script : {
+           "function handler() { for (;;) {} }",
+           // Backtracking that would run for hours.
+           "function handler() { return { v: /^(a+)+$/.test('a'.repeat(40) + 'b') }; }",
+       }) {
+    SCOPED_TRACE(script);
+    const test::Outcome outcome = run(script);
+    ASSERT_FALSE(outcome.ok);
+    EXPECT_NE(outcome.source().find(R"(\"message\":\"interrupted\")"), std::string::npos)
+        << outcome.source();
+  }
+}
+
+// Written into the script as a literal, the key would set the prototype; it is an own property.
+TEST_F(ScriptNodeTest, TheInputsProtoKeyIsAnOwnProperty) {
+  const test::Outcome outcome = run(
+      "function handler(input) { return { admin: input.isAdmin === undefined, keys: Object.keys(input), "
+      "plain: Object.getPrototypeOf(input) === Object.prototype, own: input['__proto__'], "
+      "nested: Object.keys(input.b) }; }",
+      false, R"({"__proto__":{"isAdmin":true},"b":{"__proto__":null}})");
+  ASSERT_TRUE(outcome.ok) << outcome.at("source");
+  EXPECT_EQ(outcome.result(),
+            R"({"admin":true,"keys":["__proto__","b"],"nested":["__proto__"],"own":{"isAdmin":true},"plain":true})");
+}
+
+TEST_F(ScriptNodeTest, LongErrorTextsAreCut) {
+  const test::Outcome outcome = run("function handler() { throw 'x'.repeat(1 << 20); }");
   ASSERT_FALSE(outcome.ok);
-  EXPECT_NE(outcome.source().find(R"(\"message\":\"interrupted\")"), std::string::npos)
-      << outcome.source();
+  const std::string text = outcome.source();
+  EXPECT_LT(text.size(), types::limits::max_function_error_bytes + 100);
+  EXPECT_EQ(text.substr(0, 6), R"("\"xxx)");
+  EXPECT_NE(text.find("xxx... (error text cut at 65536 of 1048578 bytes)"), std::string::npos);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "core/js/js_kind.h"
 #include "core/js/js_runtime.h"
 #include "core/js/js_value.h"
+#include "core/types/json/json_writer.h"
+#include "core/types/limits.h"
 
 namespace qel::engine {
 
@@ -17,7 +19,34 @@ namespace {
 struct ConsoleState {
   std::vector<ConsoleLogEntry> logs;
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  std::size_t logged_bytes = 0;  // the lines of `logs`, all together
+  bool cut = false;              // the log reached its bound and ended with the cut entry
 };
+
+// The log's last entry once it reached its bound; it reads like a logged string.
+std::string cut_entry_line() {
+  std::string line;
+  types::append_json_string(
+      line, "console log cut: a handler call keeps at most " +
+                std::to_string(types::limits::max_console_log_entries) + " entries and " +
+                std::to_string(types::limits::max_console_log_bytes) + " bytes of logged text");
+  return line;
+}
+
+// Keeps the entry while the log stays within its bounds; the first entry past them is replaced
+// by the cut entry, and nothing is kept after it. Tracing only observes: the run goes on exactly
+// as it would untraced.
+void record(ConsoleState& state, ConsoleLogEntry entry, std::size_t entry_bytes) {
+  if (state.cut) return;
+  if (state.logs.size() < types::limits::max_console_log_entries &&
+      entry_bytes <= types::limits::max_console_log_bytes - state.logged_bytes) {
+    state.logged_bytes += entry_bytes;
+    state.logs.push_back(std::move(entry));
+    return;
+  }
+  state.cut = true;
+  state.logs.push_back(ConsoleLogEntry{{cut_entry_line()}, entry.ms_since_run});
+}
 
 JSValue throw_error(JSContext* context, const JsError& error) {
   js::rethrow_conversion_error(context, error);
@@ -84,22 +113,28 @@ JSValue console_log(JSContext* context, JSValue self, int argc, JSValue* argv) {
     return throw_error(context, trace.error());
   }
   if (!*trace) return JS_UNDEFINED;
+  // Every argument is turned into text even once the log is cut, so that a call throws exactly
+  // when it would have; only what is kept is bounded.
   ConsoleLogEntry entry;
-  entry.lines.reserve(static_cast<std::size_t>(argc));
+  std::size_t entry_bytes = 0;
   for (int i = 0; i < argc; ++i) {
     const JsValue text = JsValue::adopt(context, JS_JSONStringify(context, argv[i], JS_UNDEFINED,
                                                                   JS_UNDEFINED));
     if (text.is_exception()) return JS_EXCEPTION;
-    if (text.is_undefined()) {
-      entry.lines.emplace_back();
-      continue;
+    std::string line;
+    if (!text.is_undefined()) {
+      std::expected<std::string, JsError> read = js::js_string_text(context, text.get());
+      if (!read) return JS_EXCEPTION;
+      line = std::move(*read);
     }
-    std::expected<std::string, JsError> line = js::js_string_text(context, text.get());
-    if (!line) return JS_EXCEPTION;
-    entry.lines.push_back(std::move(*line));
+    entry_bytes += line.size();
+    // Lines beyond what the log can still hold are not kept: the entry will not be.
+    if (!state->cut && entry_bytes <= types::limits::max_console_log_bytes) {
+      entry.lines.push_back(std::move(line));
+    }
   }
   entry.ms_since_run = whole_millis_since(state->start, std::chrono::steady_clock::now());
-  state->logs.push_back(std::move(entry));
+  record(*state, std::move(entry), entry_bytes);
   return JS_UNDEFINED;
 }
 

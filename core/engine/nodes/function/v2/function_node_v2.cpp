@@ -2,6 +2,7 @@
 
 #include "core/engine/nodes/function/v2/console.h"
 #include "core/engine/nodes/function/v2/handler_call.h"
+#include "core/types/json/json_writer.h"
 #include "core/types/variable/dotted_path.h"
 
 namespace qel::engine {
@@ -18,39 +19,15 @@ struct CreationError {
 
 }  // namespace
 
-std::string error_line(std::string_view text) {
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string line = "\"";
-  line.reserve(text.size() + 2);
-  for (const char c : text) {
-    switch (c) {
-      case '"': line += "\\\""; break;
-      case '\\': line += "\\\\"; break;
-      case '\b': line += "\\b"; break;
-      case '\t': line += "\\t"; break;
-      case '\n': line += "\\n"; break;
-      case '\f': line += "\\f"; break;
-      case '\r': line += "\\r"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          line += "\\u00";
-          line += hex[static_cast<unsigned char>(c) >> 4];
-          line += hex[static_cast<unsigned char>(c) & 0xF];
-        } else {
-          line += c;
-        }
-    }
-  }
-  line += '"';
-  return line;
-}
-
 NodeError map_function_error(FunctionV2Context& context, FunctionError error,
                              std::vector<ConsoleLogEntry> entries, Clock::time_point start) {
   if (context.trace_data) {
+    // The error line reads like a logged string: the error's text as a JSON string.
+    std::string error_line;
+    types::append_json_string(error_line, error.display());
     context.trace_data->entries = std::move(entries);
     context.trace_data->entries.push_back(
-        ConsoleLogEntry{{error_line(error.display())}, whole_millis_since(start, Clock::now())});
+        ConsoleLogEntry{{std::move(error_line)}, whole_millis_since(start, Clock::now())});
   }
   return node_error_with_trace(context, BoxedError(std::move(error)));
 }

@@ -22,8 +22,4 @@ NodeError map_function_error(FunctionV2Context& context, FunctionError error,
                              std::vector<ConsoleLogEntry> entries,
                              std::chrono::steady_clock::time_point start);
 
-// The text as a JSON string the way the console records a string: quotation mark, backslash and
-// the controls escaped (\b \t \n \f \r, others \u00xx), everything else as it is.
-std::string error_line(std::string_view text);
-
 }  // namespace qel::engine

@@ -68,7 +68,7 @@ class HttpModuleNodeTest : public ::testing::Test {
   static test::Outcome run(const std::string& source) {
     return test::evaluate(
         test::through_node("f", test::node_json("f", "functionNode",
-                                                R"({"source":)" + error_line(source) + "}")),
+                                                R"({"source":)" + test::json_string(source) + "}")),
         "{}");
   }
 

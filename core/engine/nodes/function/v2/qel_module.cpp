@@ -44,7 +44,7 @@ bool has_arguments(JSContext* context, int argc) {
 }
 
 std::expected<std::string, JsError> string_argument(JSContext* context, JSValue value) {
-  if (!JS_IsString(value)) return std::unexpected(JsError::from_js(js::js_kind_name_of(context, value), "String"));
+  if (!JS_IsString(value)) return std::unexpected(JsError::from_js(js::js_kind_name_of(context, value), "string"));
   return js::js_string_text(context, value);
 }
 
