@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "core/engine/decision/decision.h"
-#include "core/engine/engine/engine_config.h"
+#include "core/engine/config/engine_config.h"
 #include "core/engine/nodes/function/v2/function_node_v2.h"
 #include "core/engine/nodes/function/v2/javascript_runner.h"
 #include "core/types/decision/decision_reader.h"

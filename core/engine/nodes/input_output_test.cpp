@@ -64,12 +64,10 @@ TEST_P(SchemaCheck, PassesOrFailsTheNode) {
     NodeResult result = input_node_handle(input_context(row.schema, input));
     if (output_kind) {
       InputNodeContext context = input_context(row.schema, input);
-      result = output_node_handle(OutputNodeContext{context.node_id, context.node_name,
-                                                    context.input, context.trace_data,
-                                                    context.config, context.extensions,
-                                                    context.iteration,
-                                                    std::make_shared<const types::OutputNodeContent>(
-                                                        types::OutputNodeContent{context.content->schema})});
+      result = output_node_handle(OutputNodeContext{
+          {static_cast<const NodeContextFields&>(context)}, context.trace_data,
+          std::make_shared<const types::OutputNodeContent>(
+              types::OutputNodeContent{context.content->schema})});
     }
     EXPECT_TRUE(outcome(result).starts_with(row.outcome))
         << row.title << (output_kind ? " (output node)" : "") << ": " << outcome(result);

@@ -27,32 +27,28 @@ struct NodeContextConfig {
   std::uint64_t function_timeout_millis = 0;  // EngineConfig, when the context was built
   std::uint8_t max_depth = 0;                 // the evaluation's
   bool trace = false;                         // the evaluation's
-  bool nodes_in_context = false;              // EngineConfig, when the context was built
-  bool http_auth = false;                     // EngineConfig, when the context was built
 };
 
-struct NodeContext {
+// What every node's context holds, whatever the node's kind.
+struct NodeContextFields {
   types::SharedString node_id;
   types::SharedString node_name;
   types::Variable input;
-  // Present exactly when the evaluation traces; the handler writes its trace data here.
-  std::optional<types::Variable> trace_data;
   NodeContextConfig config;
   NodeExtensions extensions;
   std::uint8_t iteration = 0;
+};
+
+struct NodeContext : NodeContextFields {
+  // Present exactly when the evaluation traces; the handler writes its trace data here.
+  std::optional<types::Variable> trace_data;
 };
 
 // A handler's context: the node context's fields, the kind's content (shared with the document)
 // and a trace-data slot of the kind's trace-data type.
 template <class Content, class TraceData = types::Variable>
-struct TypedNodeContext {
-  types::SharedString node_id;
-  types::SharedString node_name;
-  types::Variable input;
+struct TypedNodeContext : NodeContextFields {
   std::optional<TraceData> trace_data;
-  NodeContextConfig config;
-  NodeExtensions extensions;
-  std::uint8_t iteration = 0;
   std::shared_ptr<const Content> content;
 };
 
@@ -67,15 +63,22 @@ template <class Content, class TraceData = types::Variable>
 TypedNodeContext<Content, TraceData> make_typed_context(NodeContext context,
                                                         std::shared_ptr<const Content> content,
                                                         TraceData starting_trace = TraceData()) {
-  TypedNodeContext<Content, TraceData> typed{std::move(context.node_id),
-                                             std::move(context.node_name),
-                                             std::move(context.input),
-                                             std::nullopt,
-                                             context.config,
-                                             std::move(context.extensions),
-                                             context.iteration,
-                                             std::move(content)};
-  if (context.trace_data) typed.trace_data.emplace(std::move(starting_trace));
+  const bool traced = context.trace_data.has_value();
+  TypedNodeContext<Content, TraceData> typed{
+      {std::move(static_cast<NodeContextFields&>(context))}, std::nullopt, std::move(content)};
+  if (traced) typed.trace_data.emplace(std::move(starting_trace));
+  return typed;
+}
+
+// Another kind's context made from a typed one (a function node's for its version): the
+// fields with a fresh slot of `TraceData`, present when the evaluation traces. Takes the fields
+// over.
+template <class Content, class TraceData, class From>
+TypedNodeContext<Content, TraceData> retyped_context(From& from,
+                                                     std::shared_ptr<const Content> content) {
+  TypedNodeContext<Content, TraceData> typed{
+      {std::move(static_cast<NodeContextFields&>(from))}, std::nullopt, std::move(content)};
+  if (typed.config.trace) typed.trace_data.emplace();
   return typed;
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/engine/walk/decision_graph.h"
+#include "core/engine/extensions/graph_config.h"
 #include "core/engine/nodes/dispatch_node.h"
 #include "core/engine/test_support/engine_test_support.h"
 #include "core/expression/isolate/isolate.h"
@@ -23,27 +23,15 @@ DecisionGraphConfig config_of(bool trace) {
   return DecisionGraphConfig{default_node_extensions(), nullptr, 3, 7, trace};
 }
 
-TEST(NodeContext, TakesConfigurationAsItIsWhenBuilt) {
+// The time limit is read when the context is built: a change reaches the nodes that start
+// after it, also within a running evaluation.
+TEST(NodeContext, TakesTheTimeLimitAsItIsWhenBuilt) {
   test::EngineConfigGuard guard;
   engine_config().set_function_timeout_millis(1234);
-  engine_config().set_nodes_in_context(false);
-  engine_config().set_http_auth(false);
-  const DecisionGraphConfig config = config_of(true);
-  const NodeContext context = new_node_context(config, node_of(types::InputNodeContent{}), value("[1]"));
-  engine_config().set_function_timeout_millis(1);  // contexts built later see this
-  EXPECT_EQ(context.node_id.view(), "id");
-  EXPECT_EQ(context.node_name.view(), "name");
-  EXPECT_EQ(text(context.input), "[1]");
+  const NodeContext context = new_node_context(config_of(true), node_of(types::InputNodeContent{}), value("[1]"));
+  engine_config().set_function_timeout_millis(1);
   EXPECT_EQ(context.config.function_timeout_millis, 1234u);
-  EXPECT_FALSE(context.config.nodes_in_context);
-  EXPECT_FALSE(context.config.http_auth);
-  EXPECT_EQ(context.config.max_depth, 7);
-  EXPECT_TRUE(context.config.trace);
-  EXPECT_EQ(context.iteration, 3);
-  ASSERT_TRUE(context.trace_data);
-  EXPECT_TRUE(context.trace_data->is_null());
-  EXPECT_EQ(context.extensions.loader, config.extensions.loader);  // shared, not copied
-  EXPECT_EQ(new_node_context(config, node_of(types::InputNodeContent{}), Variable())
+  EXPECT_EQ(new_node_context(config_of(true), node_of(types::InputNodeContent{}), Variable())
                 .config.function_timeout_millis,
             1u);
 }

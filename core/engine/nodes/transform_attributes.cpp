@@ -1,7 +1,7 @@
 #include "core/engine/nodes/transform_attributes.h"
 
 #include "core/engine/compiled/isolate_lease.h"
-#include "core/engine/walk/node_run.h"
+#include "core/engine/nodes/unshared_insert.h"
 #include "core/types/support/shared_text.h"
 #include "core/types/variable/dotted_path.h"
 

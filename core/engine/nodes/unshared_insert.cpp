@@ -54,4 +54,11 @@ bool dot_insert_unshared(Variable& root, std::string_view path, Variable value) 
   return true;
 }
 
+void strip_nodes_member(types::Variable& output) {
+  const types::ObjectPtr* object = output.as_object();
+  if (object == nullptr || !(*object)->read()->contains("$nodes")) return;
+  if (!object->is_unique()) output = types::variable_depth_clone(output, 1);
+  (*output.as_object())->write()->remove("$nodes");
+}
+
 }  // namespace qel::engine

@@ -1,9 +1,8 @@
 #pragma once
 
-// Writing a value at a dotted path of an object that may share parts of itself with values
-// others still hold: a node's input, a predecessor's output, a trace entry. Every object the
-// write passes through is copied (one level) first when anyone else holds it, so the write is
-// seen by this root alone.
+// Changing an object that may share parts of itself with values others still hold: a node's
+// input, a predecessor's output, a trace entry. Every object a change passes through is copied
+// (one level) first when anyone else holds it, so the change is seen by this root alone.
 
 #include <string_view>
 
@@ -16,5 +15,9 @@ namespace qel::engine {
 // before they change. The root itself is replaced by a copy when it is shared. Gives whether
 // the value was written.
 bool dot_insert_unshared(types::Variable& root, std::string_view path, types::Variable value);
+
+// Removes a top-level "$nodes" member, copying the object first when anyone else holds it, so
+// that what a node hands on never changes a value another node stored.
+void strip_nodes_member(types::Variable& output);
 
 }  // namespace qel::engine

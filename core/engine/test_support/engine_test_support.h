@@ -15,7 +15,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "core/engine/engine/engine_config.h"
+#include "core/engine/config/engine_config.h"
 #include "core/types/decision/decision_reader.h"
 #include "core/types/json/json_reader.h"
 #include "core/types/json/json_writer.h"

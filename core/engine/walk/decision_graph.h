@@ -10,22 +10,13 @@
 #include <memory>
 #include <optional>
 
-#include "core/engine/extensions/node_extensions.h"
+#include "core/engine/extensions/graph_config.h"
 #include "core/engine/graph/graph_sets.h"
 #include "core/engine/graph/graph_validation_error.h"
 #include "core/engine/plan/decision_plan.h"
 #include "core/types/decision/decision_content.h"
 
 namespace qel::engine {
-
-struct DecisionGraphConfig {
-  NodeExtensions extensions;  // handed to every node
-  std::shared_ptr<const types::DecisionContent> content;
-  // 0 for the decision the caller evaluates, one more for each decision node on the way.
-  std::uint8_t iteration = 0;
-  std::uint8_t max_depth = 0;  // passed on unchanged to nested decisions
-  bool trace = false;          // passed on unchanged to nested decisions
-};
 
 class DecisionGraph {
  public:

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <variant>
 
-#include "core/engine/engine/engine_config.h"
+#include "core/engine/config/engine_config.h"
 #include "core/engine/walk/switch_decision.h"
 #include "core/types/limits.h"
 #include "core/types/support/shared_text.h"

@@ -8,6 +8,7 @@
 
 #include "core/engine/test_support/engine_test_support.h"
 #include "core/engine/walk/node_run.h"
+#include "core/engine/nodes/unshared_insert.h"
 #include "core/types/limits.h"
 #include "core/types/variable/dotted_path.h"
 #include "core/types/variable/trace_mode.h"

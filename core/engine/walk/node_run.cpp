@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "core/engine/nodes/unshared_insert.h"
 #include "core/engine/trace/duration_text.h"
 #include "core/expression/isolate/isolate_error.h"
 #include "core/types/variable/expansion.h"
@@ -18,13 +19,6 @@ std::chrono::nanoseconds elapsed_since(WalkClock::time_point start) {
 }
 
 }  // namespace
-
-void strip_nodes_member(Variable& output) {
-  const types::ObjectPtr* object = output.as_object();
-  if (object == nullptr || !(*object)->read()->contains("$nodes")) return;
-  if (!object->is_unique()) output = types::variable_depth_clone(output, 1);
-  (*output.as_object())->write()->remove("$nodes");
-}
 
 GraphWalk::GraphWalk(DecisionGraph& graph, Variable input)
     : graph_(graph), evaluation_input_(std::move(input)), walker_(graph) {

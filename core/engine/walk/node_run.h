@@ -58,8 +58,4 @@ class GraphWalk {
   std::uint64_t trace_units_left_ = types::limits::max_trace_expansion_units;
 };
 
-// Removes a top-level "$nodes" member, copying the object first when anyone else holds it, so
-// that what a node hands on never changes a value another node stored.
-void strip_nodes_member(types::Variable& output);
-
 }  // namespace qel::engine

@@ -5,7 +5,7 @@
 #include "bindings/nodejs/src/binding/callback_arguments.h"
 #include "bindings/nodejs/src/binding/callback_guard.h"
 #include "bindings/nodejs/src/binding/js_property.h"
-#include "core/engine/engine/engine_config.h"
+#include "core/engine/config/engine_config.h"
 #include "core/types/support/expected.h"
 
 namespace qel::bindings {

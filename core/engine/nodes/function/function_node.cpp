@@ -25,22 +25,6 @@ RunnerRegistration& registration() {
   return registered;
 }
 
-// The version context: the function node's fields with a slot of the version's own.
-template <class Content, class Logs>
-TypedNodeContext<Content, Logs> version_context(FunctionNodeContext& context,
-                                                std::shared_ptr<const Content> content) {
-  TypedNodeContext<Content, Logs> version{std::move(context.node_id),
-                                          std::move(context.node_name),
-                                          std::move(context.input),
-                                          std::nullopt,
-                                          context.config,
-                                          context.extensions,
-                                          context.iteration,
-                                          std::move(content)};
-  if (context.config.trace) version.trace_data.emplace();
-  return version;
-}
-
 }  // namespace
 
 void register_function_node_runner(std::shared_ptr<FunctionNodeRunner> runner) {
@@ -63,10 +47,10 @@ asio::awaitable<NodeResult> function_node_handle(FunctionNodeContext context) {
       cell && cell->runner ? cell->runner : registered_function_node_runner();
   const std::shared_ptr<const types::FunctionNodeContent> content = context.content;
   if (const types::FunctionContent* version2 = content->version2()) {
-    co_return co_await runner->function_node_v2_handle(version_context<types::FunctionContent, FunctionV2Logs>(
+    co_return co_await runner->function_node_v2_handle(retyped_context<types::FunctionContent, FunctionV2Logs>(
         context, std::shared_ptr<const types::FunctionContent>(content, version2)));
   }
-  co_return co_await runner->function_node_v1_handle(version_context<types::SharedString, FunctionV1Logs>(
+  co_return co_await runner->function_node_v1_handle(retyped_context<types::SharedString, FunctionV1Logs>(
       context, std::shared_ptr<const types::SharedString>(content, content->version1())));
 }
 

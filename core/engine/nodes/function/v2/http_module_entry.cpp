@@ -1,6 +1,6 @@
 #include "core/engine/nodes/function/v2/http_module_entry.h"
 
-#include "core/engine/engine/engine_config.h"
+#include "core/engine/config/engine_config.h"
 #include "core/http/http_module.h"
 
 namespace qel::engine {

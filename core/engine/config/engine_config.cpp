@@ -1,4 +1,4 @@
-#include "core/engine/engine/engine_config.h"
+#include "core/engine/config/engine_config.h"
 
 namespace qel::engine {
 
