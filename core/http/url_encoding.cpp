@@ -91,8 +91,6 @@ std::size_t sequence_length(std::string_view text, std::size_t at, std::size_t& 
   return length;
 }
 
-}  // namespace
-
 bool is_in_percent_encode_set(unsigned char byte, PercentEncodeSet set) noexcept {
   while (true) {
     if (is_in_own_part(byte, set)) return true;
@@ -100,6 +98,8 @@ bool is_in_percent_encode_set(unsigned char byte, PercentEncodeSet set) noexcept
     set = parent_of(set);
   }
 }
+
+}  // namespace
 
 void append_percent_encoded(std::string& out, std::string_view text, PercentEncodeSet set) {
   static constexpr char digits[] = "0123456789ABCDEF";

@@ -21,8 +21,6 @@ enum class PercentEncodeSet {
   form_urlencoded,
 };
 
-bool is_in_percent_encode_set(unsigned char byte, PercentEncodeSet set) noexcept;
-
 // Appends the bytes, each byte of the set as "%" and two upper-case hexadecimal digits. The text
 // is UTF-8, so every byte of a non-ASCII code point is encoded (they are in every set).
 void append_percent_encoded(std::string& out, std::string_view text, PercentEncodeSet set);

@@ -1,6 +1,7 @@
 #include "core/http/url_host.h"
 
 #include <unicode/uidna.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
@@ -294,51 +295,36 @@ std::optional<char32_t> uts46_update(char32_t code_point) {
   return std::nullopt;
 }
 
-void append_utf8(std::string& out, char32_t code_point) {
-  if (code_point < 0x80) {
-    out += static_cast<char>(code_point);
-  } else if (code_point < 0x800) {
-    out += static_cast<char>(0xC0 | (code_point >> 6));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else if (code_point < 0x10000) {
-    out += static_cast<char>(0xE0 | (code_point >> 12));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code_point >> 18));
-    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  }
-}
-
 // `domain` is well-formed UTF-8.
 std::string with_uts46_updates(std::string_view domain) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(domain.data());
+  const auto length = static_cast<std::int32_t>(domain.size());
   std::string out;
   out.reserve(domain.size());
-  for (std::size_t at = 0; at < domain.size();) {
-    const auto lead = static_cast<unsigned char>(domain[at]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-      code_point = (code_point << 6) | (static_cast<unsigned char>(domain[at + i]) & 0x3F);
+  for (std::int32_t at = 0; at < length;) {
+    const std::int32_t start = at;
+    UChar32 code_point = 0;
+    U8_NEXT_UNSAFE(bytes, at, code_point);
+    const auto update = uts46_update(static_cast<char32_t>(code_point));
+    if (!update) {
+      out.append(domain.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
+    } else if (*update != 0) {
+      std::uint8_t encoded[U8_MAX_LENGTH];
+      std::int32_t size = 0;
+      U8_APPEND_UNSAFE(encoded, size, *update);
+      out.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(size));
     }
-    if (const auto update = uts46_update(code_point)) {
-      if (*update != 0) append_utf8(out, *update);
-    } else {
-      out.append(domain.substr(at, length));
-    }
-    at += length;
   }
   return out;
 }
 
 std::expected<std::string, UrlError> uts46_to_ascii(std::string_view input) {
-  const std::string domain = with_uts46_updates(input);
   const UIDNA* idna = uts46();
-  if (idna == nullptr || domain.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 4)) {
+  // ICU counts in 32-bit integers, and a domain may grow in punycode.
+  if (idna == nullptr || input.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 4)) {
     return std::unexpected(UrlError::invalid_international_domain_name);
   }
+  const std::string domain = with_uts46_updates(input);
   std::string out(domain.size() * 2 + 16, '\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode status = U_ZERO_ERROR;

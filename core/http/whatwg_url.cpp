@@ -202,8 +202,7 @@ class UrlParser {
       url_.path = base_->path;
       url_.has_opaque_path = true;
       url_.query = base_->query;
-      url_.fragment.emplace();
-      state_ = State::fragment;
+      start_fragment();
     } else {
       state_ = base_->scheme == "file" ? State::file : State::relative;
       reprocess();
@@ -232,6 +231,15 @@ class UrlParser {
     return std::nullopt;
   }
 
+  void start_query() {
+    url_.query.emplace();
+    state_ = State::query;
+  }
+  void start_fragment() {
+    url_.fragment.emplace();
+    state_ = State::fragment;
+  }
+
   void take_base_authority() {
     url_.username = base_->username;
     url_.password = base_->password;
@@ -249,11 +257,9 @@ class UrlParser {
     url_.path = base_->path;
     url_.query = base_->query;
     if (c == '?') {
-      url_.query.emplace();
-      state_ = State::query;
+      start_query();
     } else if (c == '#') {
-      url_.fragment.emplace();
-      state_ = State::fragment;
+      start_fragment();
     } else if (c != eof) {
       url_.query.reset();
       shorten_path();
@@ -385,13 +391,11 @@ class UrlParser {
       url_.path = base_->path;
       url_.query = base_->query;
       if (c == '?') {
-        url_.query.emplace();
-        state_ = State::query;
+        start_query();
         return std::nullopt;
       }
       if (c == '#') {
-        url_.fragment.emplace();
-        state_ = State::fragment;
+        start_fragment();
         return std::nullopt;
       }
       if (c == eof) return std::nullopt;
@@ -451,11 +455,9 @@ class UrlParser {
       state_ = State::path;
       if (c != '/' && c != '\\') reprocess();
     } else if (c == '?') {
-      url_.query.emplace();
-      state_ = State::query;
+      start_query();
     } else if (c == '#') {
-      url_.fragment.emplace();
-      state_ = State::fragment;
+      start_fragment();
     } else if (c != eof) {
       state_ = State::path;
       if (c != '/') reprocess();
@@ -482,22 +484,18 @@ class UrlParser {
     }
     buffer_.clear();
     if (c == '?') {
-      url_.query.emplace();
-      state_ = State::query;
+      start_query();
     } else if (c == '#') {
-      url_.fragment.emplace();
-      state_ = State::fragment;
+      start_fragment();
     }
     return std::nullopt;
   }
 
   Failure opaque_path(int c) {
     if (c == '?') {
-      url_.query.emplace();
-      state_ = State::query;
+      start_query();
     } else if (c == '#') {
-      url_.fragment.emplace();
-      state_ = State::fragment;
+      start_fragment();
     } else if (c == ' ') {
       // A space just before the query or fragment is encoded, so that it survives them.
       const std::string_view rest = remaining();
@@ -518,8 +516,7 @@ class UrlParser {
                            special() ? PercentEncodeSet::special_query : PercentEncodeSet::query);
     buffer_.clear();
     if (c == '#') {
-      url_.fragment.emplace();
-      state_ = State::fragment;
+      start_fragment();
     }
     return std::nullopt;
   }
