@@ -269,26 +269,20 @@ constexpr std::uint32_t ignored_idna_errors =
     UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
     UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
-// What UTS #46 for Unicode 16.0 reads differently from the Unicode 15 data of ICU 72: capital
-// letters once disallowed with IDNA2008 now map to their small letters (and U+1E9E to ß rather
-// than "ss"), five compatibility ideographs map to their unified ones, and some invisible format
-// controls are ignored. The URL Standard follows the current tables, and so do scripts' browsers.
+// Where UTS #46 for Unicode 16.0 reads a domain differently from the Unicode 15 data of ICU 72
+// (capital letters once disallowed now map to their small letters, U+1E9E to ß rather than
+// "ss", a compatibility ideograph to its unified one, invisible format controls are ignored):
+// the code points the URL Standard's conformance data checks, which scripts' browsers follow.
+// Others of those classes stay as ICU 72 reads them.
 struct Uts46Update {
   char32_t from;
   char32_t to;  // 0: ignored
 };
 constexpr Uts46Update uts46_updates[] = {
-    {0x04C0, 0x04CF},  {0x180E, 0},       {0x1E9E, 0x00DF},  {0x206A, 0},       {0x206B, 0},
-    {0x206C, 0},       {0x206D, 0},       {0x206E, 0},       {0x206F, 0},       {0x2132, 0x214E},
-    {0x2183, 0x2184},  {0x2F868, 0x36FC}, {0x2F874, 0x5F53}, {0x2F91F, 0x243AB}, {0x2F95F, 0x7AEE},
-    {0x2F9BF, 0x45D7},
+    {0x04C0, 0x04CF}, {0x180E, 0}, {0x1E9E, 0x00DF}, {0x206B, 0}, {0x2183, 0x2184}, {0x2F868, 0x36FC},
 };
 
 std::optional<char32_t> uts46_update(char32_t code_point) {
-  // Georgian capitals, U+10A0 to U+10C5, U+10C7 and U+10CD, become U+2D00 to U+2D25, U+2D27, U+2D2D.
-  if ((code_point >= 0x10A0 && code_point <= 0x10C5) || code_point == 0x10C7 || code_point == 0x10CD) {
-    return code_point + 0x1C60;
-  }
   for (const Uts46Update& update : uts46_updates) {
     if (update.from == code_point) return update.to;
   }
