@@ -181,7 +181,9 @@ TEST_F(HttpModuleTest, RequestsSettleWithResponsesOrRejections) {
 TEST_F(HttpModuleTest, UrlsGoOutTheWayBrowsersReadThem) {
   LoopbackServer server([](const SeenRequest& seen) {
     if (seen.target == "/to-file") return http_answer(302, "null", {{"Location", "file:///etc/passwd"}});
-    if (seen.target == "/to-gopher") return http_answer(302, "null", {{"Location", "gopher://127.0.0.1:70/x"}});
+    if (seen.target == "/to-gopher") {
+      return http_answer(302, "null", {{"Location", "gopher://127.0.0.1:70/x"}});
+    }
     return http_answer(200, "\"" + seen.target + "\"");
   });
   const std::string port = std::to_string(server.port());
@@ -211,13 +213,16 @@ TEST_F(HttpModuleTest, UrlsGoOutTheWayBrowsersReadThem) {
       globalThis.done = true;
     })().catch((e) => { out.failed = String(e); globalThis.done = true; });
   )");
+  const std::string backslash_url = "http://127.0.0.2:" + port + "/@127.0.0.1:" + port + "/";
   EXPECT_EQ(out, R"({"targets":["/a%20b","/p?x=a%20b%27","/tab","/%C3%A9","/a/c"],"rejected":[)"
-                 R"x("rejected: error sending request for url (http://127.0.0.2:)x" + port + "/@127.0.0.1:" + port + R"x(/)",)x"
+                 R"x("rejected: error sending request for url ()x" + backslash_url + R"x()",)x"
                  R"("rejected: relative URL without a base","rejected: invalid IPv4 address",)"
                  R"("rejected: invalid IPv4 address","rejected: uri too long",)"
                  R"x("rejected: error following redirect for url (file:///etc/passwd)",)x"
                  R"x("rejected: error following redirect for url (gopher://127.0.0.1:70/x)"]})x");
-  for (const SeenRequest& seen : server.requests()) EXPECT_FALSE(seen.target.starts_with("/@")) << seen.target;
+  for (const SeenRequest& seen : server.requests()) {
+    EXPECT_FALSE(seen.target.starts_with("/@")) << seen.target;
+  }
 }
 
 TEST_F(HttpModuleTest, SwitchedOffSigningSendsUnsigned) {

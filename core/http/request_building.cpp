@@ -29,7 +29,9 @@ std::expected<Url, std::string> request_url(std::string_view text, const std::op
   if (config) {
     for (const auto& [key, value] : config->params) append_query_pair(url, key, value);
   }
-  if (url.text().size() > types::limits::http_max_url_bytes) return std::unexpected(std::string("uri too long"));
+  if (url.text().size() > types::limits::http_max_url_bytes) {
+    return std::unexpected(std::string("uri too long"));
+  }
   return url;
 }
 

@@ -74,7 +74,8 @@ TEST(RequestBuildingTest, RefusesUrlsLongerThanTheLimit) {
   const auto over = prepare_request(std::nullopt, at_limit + "a", std::nullopt, "GET", true);
   ASSERT_FALSE(over.has_value());
   EXPECT_EQ(over.error(), "uri too long");
-  const auto with_params = prepare_request(config_with({}, {{"q", "1"}}), at_limit, std::nullopt, "GET", true);
+  const auto with_params =
+      prepare_request(config_with({}, {{"q", "1"}}), at_limit, std::nullopt, "GET", true);
   ASSERT_FALSE(with_params.has_value());
   EXPECT_EQ(with_params.error(), "uri too long");
 }

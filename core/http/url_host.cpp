@@ -315,7 +315,8 @@ std::string with_uts46_updates(std::string_view domain) {
 std::expected<std::string, UrlError> uts46_to_ascii(std::string_view input) {
   const UIDNA* idna = uts46();
   // ICU counts in 32-bit integers, and a domain may grow in punycode.
-  if (idna == nullptr || input.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 4)) {
+  constexpr auto longest = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 4);
+  if (idna == nullptr || input.size() > longest) {
     return std::unexpected(UrlError::invalid_international_domain_name);
   }
   const std::string domain = with_uts46_updates(input);

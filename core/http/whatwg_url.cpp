@@ -39,7 +39,8 @@ bool is_double_dot_segment(std::string_view segment) noexcept {
 }
 
 bool is_windows_drive_letter(std::string_view text) noexcept {
-  return text.size() == 2 && is_alpha(static_cast<unsigned char>(text[0])) && (text[1] == ':' || text[1] == '|');
+  return text.size() == 2 && is_alpha(static_cast<unsigned char>(text[0])) &&
+         (text[1] == ':' || text[1] == '|');
 }
 
 bool is_normalised_windows_drive_letter(std::string_view text) noexcept {
@@ -112,17 +113,18 @@ class UrlParser {
   using Failure = std::optional<UrlError>;
 
   std::ptrdiff_t size() const noexcept { return static_cast<std::ptrdiff_t>(input_.size()); }
-  int at(std::ptrdiff_t index) const noexcept {
-    return index >= 0 && index < size() ? static_cast<unsigned char>(input_[static_cast<std::size_t>(index)]) : eof;
+  int c() const noexcept {
+    if (pointer_ < 0 || pointer_ >= size()) return eof;
+    return static_cast<unsigned char>(input_[static_cast<std::size_t>(pointer_)]);
   }
-  int c() const noexcept { return at(pointer_); }
+  // The input from `index` on.
+  std::string_view rest_from(std::ptrdiff_t index) const noexcept {
+    if (index >= size()) return {};
+    return std::string_view(input_).substr(static_cast<std::size_t>(index));
+  }
+  std::string_view from_pointer() const noexcept { return rest_from(pointer_); }
   // What follows the current byte.
-  std::string_view remaining() const noexcept {
-    return pointer_ + 1 >= size() ? std::string_view() : std::string_view(input_).substr(static_cast<std::size_t>(pointer_ + 1));
-  }
-  std::string_view from_pointer() const noexcept {
-    return pointer_ >= size() ? std::string_view() : std::string_view(input_).substr(static_cast<std::size_t>(pointer_));
-  }
+  std::string_view remaining() const noexcept { return rest_from(pointer_ + 1); }
   bool special() const noexcept { return is_special_scheme(url_.scheme); }
   bool is_slash(int c) const noexcept { return c == '/' || (special() && c == '\\'); }
   bool ends_authority(int c) const noexcept { return c == eof || c == '?' || c == '#' || is_slash(c); }
@@ -310,8 +312,8 @@ class UrlParser {
           password_token_seen_ = true;
           continue;
         }
-        append_percent_encoded(password_token_seen_ ? url_.password : url_.username, std::string_view(&byte, 1),
-                               PercentEncodeSet::userinfo);
+        std::string& part = password_token_seen_ ? url_.password : url_.username;
+        append_percent_encoded(part, std::string_view(&byte, 1), PercentEncodeSet::userinfo);
       }
       buffer_.clear();
     } else if (ends_authority(c)) {
@@ -419,7 +421,8 @@ class UrlParser {
     if (base_ != nullptr && base_->scheme == "file") {
       url_.host = base_->host;
       const std::string_view base_first = first_segment(base_->path);
-      if (!starts_with_windows_drive_letter(from_pointer()) && is_normalised_windows_drive_letter(base_first)) {
+      if (!starts_with_windows_drive_letter(from_pointer()) &&
+          is_normalised_windows_drive_letter(base_first)) {
         url_.path += '/';
         url_.path += base_first;
       }
@@ -467,7 +470,7 @@ class UrlParser {
 
   Failure path(int c) {
     if (!(c == eof || is_slash(c) || c == '?' || c == '#')) {
-      append_percent_encoded(buffer_, std::string_view(&input_[static_cast<std::size_t>(pointer_)], 1),
+      append_percent_encoded(buffer_, from_pointer().substr(0, 1),
                              PercentEncodeSet::path);
       return std::nullopt;
     }
@@ -501,7 +504,7 @@ class UrlParser {
       const std::string_view rest = remaining();
       url_.path += rest.starts_with('?') || rest.starts_with('#') ? "%20" : " ";
     } else if (c != eof) {
-      append_percent_encoded(url_.path, std::string_view(&input_[static_cast<std::size_t>(pointer_)], 1),
+      append_percent_encoded(url_.path, from_pointer().substr(0, 1),
                              PercentEncodeSet::c0_control);
     }
     return std::nullopt;
@@ -523,7 +526,7 @@ class UrlParser {
 
   Failure fragment(int c) {
     if (c != eof) {
-      append_percent_encoded(*url_.fragment, std::string_view(&input_[static_cast<std::size_t>(pointer_)], 1),
+      append_percent_encoded(*url_.fragment, from_pointer().substr(0, 1),
                              PercentEncodeSet::fragment);
     }
     return std::nullopt;

@@ -60,7 +60,8 @@ TEST(WhatwgUrlTest, ParsesEveryCaseOfTheUrlTestData) {
       base = std::move(*parsed_base);
     }
     const auto url = parse_whatwg_url(input, base ? &*base : nullptr);
-    if (const types::JsonValue* failure = member(row, "failure"); failure != nullptr && failure->as_bool() && *failure->as_bool()) {
+    const types::JsonValue* failure = member(row, "failure");
+    if (failure != nullptr && failure->as_bool() != nullptr && *failure->as_bool()) {
       EXPECT_FALSE(url.has_value()) << "parsed as " << url->href();
       continue;
     }
