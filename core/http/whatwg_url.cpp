@@ -1,5 +1,6 @@
 #include "core/http/whatwg_url.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 
@@ -19,6 +20,14 @@ char to_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>
 bool is_special_scheme(std::string_view scheme) noexcept {
   return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
          scheme == "file";
+}
+
+// The port a special scheme leaves out.
+std::optional<std::uint16_t> default_port(std::string_view scheme) noexcept {
+  if (scheme == "http" || scheme == "ws") return 80;
+  if (scheme == "https" || scheme == "wss") return 443;
+  if (scheme == "ftp") return 21;
+  return std::nullopt;
 }
 
 bool equals_lower(std::string_view text, std::string_view lower) noexcept {
@@ -117,10 +126,10 @@ class UrlParser {
     if (pointer_ < 0 || pointer_ >= size()) return eof;
     return static_cast<unsigned char>(input_[static_cast<std::size_t>(pointer_)]);
   }
-  // The input from `index` on.
+  // The input from `index` on (the pointer is -1 only between a restart and the next byte).
   std::string_view rest_from(std::ptrdiff_t index) const noexcept {
     if (index >= size()) return {};
-    return std::string_view(input_).substr(static_cast<std::size_t>(index));
+    return std::string_view(input_).substr(static_cast<std::size_t>(std::max<std::ptrdiff_t>(index, 0)));
   }
   std::string_view from_pointer() const noexcept { return rest_from(pointer_); }
   // What follows the current byte.
@@ -554,15 +563,6 @@ class UrlParser {
 };
 
 }  // namespace
-
-std::optional<std::uint16_t> default_port(std::string_view scheme) noexcept {
-  if (scheme == "http" || scheme == "ws") return 80;
-  if (scheme == "https" || scheme == "wss") return 443;
-  if (scheme == "ftp") return 21;
-  return std::nullopt;
-}
-
-bool WhatwgUrl::is_special() const noexcept { return is_special_scheme(scheme); }
 
 std::string WhatwgUrl::host_and_port() const {
   if (!host) return {};

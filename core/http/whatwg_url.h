@@ -29,7 +29,6 @@ struct WhatwgUrl {
   std::optional<std::string> query;     // without "?"
   std::optional<std::string> fragment;  // without "#"
 
-  bool is_special() const noexcept;
   std::string href() const;
 
   // The parts as the URL API of JavaScript shows them.
@@ -40,9 +39,6 @@ struct WhatwgUrl {
   std::string search() const { return query && !query->empty() ? "?" + *query : ""; }
   std::string hash() const { return fragment && !fragment->empty() ? "#" + *fragment : ""; }
 };
-
-// The default port of a special scheme, or none.
-std::optional<std::uint16_t> default_port(std::string_view scheme) noexcept;
 
 // The basic URL parser: `input` read against `base` when there is one.
 std::expected<WhatwgUrl, UrlError> parse_whatwg_url(std::string_view input, const WhatwgUrl* base = nullptr);
