@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "core/types/support/never_destroyed.h"
+
 namespace qel::http {
 
 namespace {
@@ -10,14 +12,15 @@ std::atomic<bool> aws_made{false};
 std::atomic<bool> google_made{false};
 std::atomic<bool> azure_made{false};
 
-// Each slot is filled once, behind the run-once guard of a function-local static.
+// Each slot is filled once, behind the run-once guard of a function-local static, and never
+// emptied: a signing still running when the process ends goes on using it.
 template <class Provider, class Make>
 std::shared_ptr<const Provider> made_once(std::atomic<bool>& made, Make make) {
-  static const std::shared_ptr<const Provider> provider = [&] {
+  static const types::NeverDestroyed<std::shared_ptr<const Provider>> provider([&] {
     made = true;
     return std::shared_ptr<const Provider>(make());
-  }();
-  return provider;
+  }());
+  return *provider;
 }
 
 }  // namespace

@@ -106,6 +106,16 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return length;
 }
 
+// The redacted target of the redirect that was refused, or the request's own URL when the
+// answer named none that reads as a URL.
+std::string refused_redirect_url(const Running& transfer) {
+  for (const HttpHeader& header : transfer.response.headers) {
+    if (header.name != "location") continue;
+    if (auto target = parse_url(header.value)) return target->redacted();
+  }
+  return transfer.redacted_url;
+}
+
 }  // namespace
 
 struct HttpClient::State : std::enable_shared_from_this<HttpClient::State> {
@@ -187,6 +197,11 @@ struct HttpClient::State : std::enable_shared_from_this<HttpClient::State> {
       text = "request or response body error";
     } else if (result == CURLE_TOO_MANY_REDIRECTS) {
       text = "error following redirect for url (" + transfer.redacted_url + ")";
+    } else if (result == CURLE_UNSUPPORTED_PROTOCOL) {
+      // Only a redirect gets here (a request's own scheme is checked before it starts): to a
+      // scheme other than http and https, which curl is told to refuse. The text names where
+      // the redirect led, so that the refused scheme shows.
+      text = "error following redirect for url (" + refused_redirect_url(transfer) + ")";
     } else if (transfer.headers_complete) {
       // The answer began but its body broke off (a truncated body or a timeout while reading).
       text = "request or response body error";
@@ -256,7 +271,10 @@ std::unique_ptr<HttpClient::Transfer> HttpClient::start(HttpRequest request, Tra
   const ClientOptions& options = state_->options;
 
   const std::string url = sent.url.text();
+  // The URL is already in the URL Standard's form: curl sends it as it is, without a second,
+  // different reading of its dot segments.
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 
 #include "core/js/js_kind.h"
@@ -13,6 +12,7 @@
 #include "core/http/http_config_reader.h"
 #include "core/http/request_building.h"
 #include "core/http/sign_request.h"
+#include "core/http/signing_pool.h"
 
 namespace qel::http {
 
@@ -209,14 +209,14 @@ JSValue call_request_function(JSContext* context, JSValue, int argc, JSValue* ar
     return promise.release();
   }
   // Asking a credential provider may block on files and endpoints: not on this thread.
-  std::thread([host = state->host, link = state->link, id, auth = std::move(*prepared->signing),
-               request = std::move(prepared->request)]() mutable {
+  signing_pool().post([host = state->host, link = state->link, id, auth = std::move(*prepared->signing),
+                       request = std::move(prepared->request)]() mutable {
     auto signed_request = sign_request(auth, std::move(request));
     post_back(host, link, [id, signed_request = std::move(signed_request)](ModuleState& state) mutable {
       if (!signed_request) return reject_with_text(state, id, signed_request.error());
       send(state, id, std::move(*signed_request));
     });
-  }).detach();
+  });
   return promise.release();
 }
 

@@ -176,6 +176,55 @@ TEST_F(HttpModuleTest, RequestsSettleWithResponsesOrRejections) {
             R"("rejected: Failed to sign request body"]})");
 }
 
+// URLs go out as a browser would send them, and a backslash ends the authority as a slash does:
+// the host the script's own checks see is the host that is asked.
+TEST_F(HttpModuleTest, UrlsGoOutTheWayBrowsersReadThem) {
+  LoopbackServer server([](const SeenRequest& seen) {
+    if (seen.target == "/to-file") return http_answer(302, "null", {{"Location", "file:///etc/passwd"}});
+    if (seen.target == "/to-gopher") {
+      return http_answer(302, "null", {{"Location", "gopher://127.0.0.1:70/x"}});
+    }
+    return http_answer(200, "\"" + seen.target + "\"");
+  });
+  const std::string port = std::to_string(server.port());
+  const std::string base = server.url("");
+  const std::string out = run(R"(
+    import http from "http";
+    const out = globalThis.out = {};
+    const sent = (p) => p.then((r) => r.data, (e) => "rejected: " + e.message);
+    const base = ")" + base + R"(", port = ")" + port + R"(";
+    (async () => {
+      out.targets = [
+        await sent(http.get(base + "/a b")),
+        await sent(http.get(base + "/p?x=a b'")),
+        await sent(http.get(" \x01 " + base + "/t\ta\nb \x1f")),
+        await sent(http.get(base + "/\u00e9")),
+        await sent(http.get(base + "/a/./b/%2e%2E/c")),
+      ];
+      out.rejected = [
+        await sent(http.get("http://127.0.0.2:" + port + "\\@127.0.0.1:" + port + "/")),
+        await sent(http.get("127.0.0.1:8080/x")),
+        await sent(http.get("http://1.2.3.256/")),
+        await sent(http.get("http://0x100000000/")),
+        await sent(http.get(base + "/" + "a".repeat(10 * 1024 * 1024))),
+        await sent(http.get(base + "/to-file")),
+        await sent(http.get(base + "/to-gopher")),
+      ];
+      globalThis.done = true;
+    })().catch((e) => { out.failed = String(e); globalThis.done = true; });
+  )");
+  const std::string backslash_url = "http://127.0.0.2:" + port + "/@127.0.0.1:" + port + "/";
+  EXPECT_EQ(out, R"({"targets":["/a%20b","/p?x=a%20b%27","/tab","/%C3%A9","/a/c"],"rejected":[)"
+                 R"x("rejected: error sending request for url ()x" + backslash_url + R"x()",)x"
+                 R"("rejected: relative URL without a base","rejected: invalid IPv4 address",)"
+                 R"("rejected: invalid IPv4 address","rejected: uri too long",)"
+                 R"x("rejected: error following redirect for url (file:///etc/passwd)",)x"
+                 R"x("rejected: error following redirect for url (gopher://127.0.0.1:70/x)"]})x");
+  for (const SeenRequest& seen : server.requests()) {
+    EXPECT_FALSE(seen.target.starts_with("/@")) << seen.target;
+  }
+}
+
 TEST_F(HttpModuleTest, SwitchedOffSigningSendsUnsigned) {
   http_auth_ = false;
   LoopbackServer server([](const SeenRequest& seen) {

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "core/types/json/json_writer.h"
+#include "core/types/limits.h"
 #include "core/types/support/expected.h"
 #include "core/types/variable/json_conversion.h"
 #include "core/types/variable/variable_json_reader.h"
@@ -18,6 +19,20 @@ constexpr std::size_t max_header_entries = 32768;
 bool is_token_char(unsigned char c) {
   if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
   return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// The URL as sent: read by the URL Standard, the parameters appended to its query, no fragment
+// (that stays with the script), and not longer than a request line may sensibly be.
+std::expected<Url, std::string> request_url(std::string_view text, const std::optional<HttpConfig>& config) {
+  QEL_ASSIGN_OR_RETURN(Url url, parse_url(text));
+  url.fragment.reset();
+  if (config) {
+    for (const auto& [key, value] : config->params) append_query_pair(url, key, value);
+  }
+  if (url.text().size() > types::limits::http_max_url_bytes) {
+    return std::unexpected(std::string("uri too long"));
+  }
+  return url;
 }
 
 }  // namespace
@@ -46,11 +61,8 @@ std::expected<PreparedRequest, std::string> prepare_request(const std::optional<
   PreparedRequest prepared;
   HttpRequest& request = prepared.request;
   request.method = std::string(method);
-  QEL_ASSIGN_OR_RETURN(request.url, parse_url(url));
-  // The fragment stays with the script: it is never part of what is sent.
-  request.url.fragment.reset();
+  QEL_ASSIGN_OR_RETURN(request.url, request_url(url, config));
   if (config) {
-    for (const auto& [key, value] : config->params) append_query_pair(request.url, key, value);
     if (config->headers.size() > max_header_entries) return std::unexpected(std::string("max size reached"));
     for (const auto& [name, value] : config->headers) {
       if (!is_header_name(name)) return std::unexpected(std::string("invalid HTTP header name"));

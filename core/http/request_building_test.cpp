@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/js/quickjs_test_support.h"
+#include "core/types/limits.h"
 #include "core/types/variable/variable_json_reader.h"
 
 namespace qel::http {
@@ -30,6 +31,9 @@ TEST(RequestBuildingTest, RefusesBadUrlsAndHeadersBeforeSending) {
       {"http://", std::nullopt, "empty host"},
       {"http://example.com:99999/", std::nullopt, "invalid port number"},
       {"http://[::1/", std::nullopt, "invalid IPv6 address"},
+      {"http://1.2.3.256/", std::nullopt, "invalid IPv4 address"},
+      {"127.0.0.1:8080/x", std::nullopt, "relative URL without a base"},
+      {"http://a<b/", std::nullopt, "invalid domain character"},
       {"http://127.0.0.1/", config_with({{"x-a", "one\ntwo"}}), "failed to parse header value"},
       {"http://127.0.0.1/", config_with({{"x-a", "del\x7f"}}), "failed to parse header value"},
       {"http://127.0.0.1/", config_with({{"x a", "v"}}), "invalid HTTP header name"},
@@ -60,6 +64,20 @@ TEST(RequestBuildingTest, AppendsFormEncodedParameters) {
     EXPECT_EQ(prepared->request.url.text(), row.expected);
   }
   EXPECT_EQ(form_urlencode("*-._~é/"), "*-._%7E%C3%A9%2F");
+}
+
+// The limit holds for the URL as sent: the parameters count, the fragment does not.
+TEST(RequestBuildingTest, RefusesUrlsLongerThanTheLimit) {
+  const std::string prefix = "http://127.0.0.1/";
+  const std::string at_limit = prefix + std::string(types::limits::http_max_url_bytes - prefix.size(), 'a');
+  EXPECT_TRUE(prepare_request(std::nullopt, at_limit + "#fragment", std::nullopt, "GET", true).has_value());
+  const auto over = prepare_request(std::nullopt, at_limit + "a", std::nullopt, "GET", true);
+  ASSERT_FALSE(over.has_value());
+  EXPECT_EQ(over.error(), "uri too long");
+  const auto with_params =
+      prepare_request(config_with({}, {{"q", "1"}}), at_limit, std::nullopt, "GET", true);
+  ASSERT_FALSE(with_params.has_value());
+  EXPECT_EQ(with_params.error(), "uri too long");
 }
 
 TEST(RequestBuildingTest, HeadersBodyAndSigningSlot) {

@@ -1,29 +1,23 @@
 #pragma once
 
-// Absolute http(s) URLs as requests use them: parsed by curl's URL API, with the query extended
-// the way HTML forms write it, and a redacted form for every error text and log.
+// URLs as requests use them: read by the WHATWG URL Standard (whatwg_url.h), the way a script's
+// browser habits expect, with the query extended the way HTML forms write it, and a redacted form
+// for every error text and log.
 
-#include <cstdint>
 #include <expected>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/http/whatwg_url.h"
+
 namespace qel::http {
 
-struct Url {
-  std::string scheme;     // lower case
-  std::string user_info;  // "user:password" as written, or empty
-  std::string host;       // lower case, IDNA names in punycode, IPv6 addresses in brackets
-  std::optional<std::uint16_t> port;  // only a port that is not the scheme's default
-  std::string path;       // as sent, starting with "/"
-  std::optional<std::string> query;     // without "?"
-  std::optional<std::string> fragment;  // without "#"
-
-  // The URL without its fragment, as sent.
+struct Url : WhatwgUrl {
+  // The URL without its fragment, as sent: the Standard's serialisation, so a server sees the
+  // URL the script's checks saw.
   std::string text() const;
   // host[:port], the value of the Host header.
-  std::string authority() const;
+  std::string authority() const { return host_and_port(); }
   // scheme://host[:port]path, each query value replaced by "***", no user information and no
   // fragment: safe to show in errors, logs and traces.
   std::string redacted() const;
@@ -36,9 +30,7 @@ struct Url {
   bool is_loopback_or_link_local() const;
 };
 
-// An absolute URL; the errors are "relative URL without a base", "empty host", "invalid port
-// number", "invalid IPv4 address", "invalid IPv6 address", "invalid domain character" and
-// "invalid international domain name".
+// An absolute URL (no base); the errors are the texts of url_error.h.
 std::expected<Url, std::string> parse_url(std::string_view text);
 
 // application/x-www-form-urlencoded text: letters, digits and `*-._` stay, a space is "+", every

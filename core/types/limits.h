@@ -178,6 +178,18 @@ inline constexpr std::size_t http_max_response_bytes = std::size_t{64} << 20;
 // Most redirects one request follows before it fails.
 inline constexpr long http_max_redirects = 10;
 
+// Longest URL a request of the http module sends (its text without the fragment, query
+// parameters included); a longer one fails with "uri too long" and nothing is sent. Servers
+// refuse far shorter request lines (8 KiB is common), and curl refuses URLs over 8 MB with no
+// clear reason; 65 534 bytes is the most that HTTP libraries' URI types take.
+inline constexpr std::size_t http_max_url_bytes = 65'534;
+
+// Threads that sign requests of the http module. Asking a credential provider may block on a
+// file, a credential command or an endpoint, so signing runs off the evaluation's worker; the
+// providers keep what they fetched, so most signings are quick. Four let a slow endpoint hold up
+// a few signings while others go on, and bound the threads a burst of signed requests can take.
+inline constexpr std::size_t http_signing_threads = 4;
+
 // Time a credential endpoint (a token exchange, a metadata service) has to connect, and to answer
 // in full. Such endpoints answer in milliseconds; the short connect time also ends quickly the
 // tries of metadata services where there are none.
