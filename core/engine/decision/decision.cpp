@@ -1,9 +1,9 @@
 #include "core/engine/decision/decision.h"
 
-#include "core/engine/nodes/function/function_node.h"
 #include "core/engine/response/response_json.h"
 #include "core/engine/schema/validator_cache.h"
 #include "core/engine/walk/evaluate_graph.h"
+#include "core/engine/walk/walk_extensions.h"
 #include "core/types/support/expected.h"
 
 namespace qel::engine {
@@ -26,11 +26,10 @@ Decision create_decision(const DecisionEngine& engine,
 asio::awaitable<EvaluationJson> evaluate_decision(Decision decision, types::Variable context,
                                                   EvaluationOptions options) {
   // Compiled validators stay with the decision; the function runtime is the evaluation's own.
-  NodeExtensions extensions{
-      std::make_shared<FunctionRuntimeCell>(
-          FunctionRuntimeCell{registered_function_node_runner(), nullptr}),
-      std::make_shared<ValidatorCacheCell>(decision.validator_cache()), decision.loader(),
-      decision.adapter(), std::make_shared<EvaluationBudget>()};
+  NodeExtensions extensions = default_node_extensions();
+  extensions.validator_cache = std::make_shared<ValidatorCacheCell>(decision.validator_cache());
+  extensions.loader = decision.loader();
+  extensions.adapter = decision.adapter();
   auto graph = build_decision_graph(DecisionGraphConfig{std::move(extensions), decision.content(),
                                                         0, options.max_depth,
                                                         options.trace != TraceMode::None});

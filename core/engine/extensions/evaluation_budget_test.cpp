@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/engine/test_support/engine_test_support.h"
+#include "core/engine/walk/walk_extensions.h"
 #include "core/engine/test_support/threaded_loader.h"
 #include "core/engine/walk/evaluate_graph.h"
 

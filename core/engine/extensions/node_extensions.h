@@ -19,6 +19,7 @@ namespace qel::engine {
 class ValidatorCache;
 class FunctionRuntime;     // made by the function-node layer
 class FunctionNodeRunner;  // the JavaScript engine's two version handlers
+class NestedEvaluator;     // the walk, for decisions nodes evaluate
 
 // The runner of function nodes (the JavaScript engine registered for the process when the cell
 // was made), and the function-node runtime once the first version-2 function node of the
@@ -47,10 +48,8 @@ struct NodeExtensions {
   std::shared_ptr<Loader> loader;
   std::shared_ptr<CustomNodeAdapter> adapter;
   std::shared_ptr<EvaluationBudget> budget = std::make_shared<EvaluationBudget>();
+  std::shared_ptr<const NestedEvaluator> nested;
 };
 
-// Two new cells (the function cell with the registered function-node runner), a NoopLoader,
-// a NoopCustomNode and a full budget.
-NodeExtensions default_node_extensions();
 
 }  // namespace qel::engine

@@ -5,6 +5,7 @@
 
 #include "core/engine/walk/decision_graph.h"
 #include "core/engine/test_support/engine_test_support.h"
+#include "core/engine/walk/walk_extensions.h"
 
 namespace qel::engine {
 namespace {

@@ -53,11 +53,11 @@ asio::awaitable<NodeResult> run_decision(std::shared_ptr<const CompiledNode> com
   const auto& content = std::get<CompiledDecisionNode>(compiled->kind).content;
   // One nested graph per node run, shared by its handler runs.
   auto run_content = std::make_shared<const DecisionNodeRunContent>(
-      DecisionNodeRunContent{content, std::make_shared<NestedGraphCell>()});
+      DecisionNodeRunContent{content, std::make_shared<NestedDocumentCell>()});
   DecisionNodeContext typed = make_typed_context<DecisionNodeRunContent>(context, std::move(run_content));
   co_return co_await apply_transform_attributes_async(
       content->transform_attributes, input_field_of(*compiled), std::move(context),
-      std::move(typed), decision_node_handle, restore_nested_graph);
+      std::move(typed), decision_node_handle);
 }
 
 }  // namespace

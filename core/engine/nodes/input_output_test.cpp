@@ -13,6 +13,7 @@
 #include "core/engine/nodes/output/output_node.h"
 #include "core/engine/schema/validator_cache.h"
 #include "core/engine/test_support/engine_test_support.h"
+#include "core/engine/walk/walk_extensions.h"
 
 namespace qel::engine {
 namespace {

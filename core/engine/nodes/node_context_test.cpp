@@ -5,6 +5,7 @@
 #include "core/engine/extensions/graph_config.h"
 #include "core/engine/nodes/dispatch_node.h"
 #include "core/engine/test_support/engine_test_support.h"
+#include "core/engine/walk/walk_extensions.h"
 #include "core/expression/isolate/isolate.h"
 
 namespace qel::engine {

@@ -14,6 +14,7 @@
 #include "core/engine/walk/decision_graph.h"
 #include "core/engine/schema/json_schema.h"
 #include "core/engine/test_support/engine_test_support.h"
+#include "core/engine/walk/walk_extensions.h"
 #include "core/types/variable/json_conversion.h"
 
 namespace qel::engine {

@@ -36,6 +36,15 @@ class TransformRun {
   types::Variable run_input(std::size_t run) const {
     return loop_ ? elements_[run] : handler_input_;
   }
+  // The typed context of run `run` of `runs`, with the run's input: every run starts from the
+  // typed context as it was made; the last one takes it over.
+  template <class Typed>
+  Typed context_for(std::size_t run, std::size_t runs, Typed& typed) const {
+    Typed context = run + 1 < runs ? typed : std::move(typed);
+    context.input = run_input(run);
+    return context;
+  }
+
   // Takes the response of the run: its trace data and its output.
   void take(std::size_t run, NodeResponse response, const NodeContext& context);
   // The output path, the merge onto the node's input, and the response.
@@ -63,32 +72,24 @@ NodeResult apply_transform_attributes(const types::TransformAttributes& attribut
   if (!run) return std::unexpected(std::move(run.error()));
   const std::size_t runs = run->run_count();
   for (std::size_t i = 0; i < runs; ++i) {
-    // Every run starts from the typed context as it was made; the last one may take it over.
-    Typed copy = i + 1 < runs ? typed : std::move(typed);
-    copy.input = run->run_input(i);
-    NodeResult result = handle(std::move(copy));
+    NodeResult result = handle(run->context_for(i, runs, typed));
     if (!result) return result;
     run->take(i, std::move(*result), context);
   }
   return std::move(*run).finish(context);
 }
 
-// For handlers that wait: `handle` takes a typed context and gives an awaitable NodeResult;
-// `after_copied_run` is called after each run that worked on a copy of the typed context (all
-// but the last), with the typed context.
-template <class Typed, class Handle, class AfterCopiedRun>
+// For handlers that wait: `handle` takes a typed context and gives an awaitable NodeResult.
+// The same steps as above, each run awaited.
+template <class Typed, class Handle>
 asio::awaitable<NodeResult> apply_transform_attributes_async(
     const types::TransformAttributes& attributes, const CompiledExpression* input_field,
-    NodeContext context, Typed typed, Handle handle, AfterCopiedRun after_copied_run) {
+    NodeContext context, Typed typed, Handle handle) {
   auto run = TransformRun::begin(attributes, input_field, context);
   if (!run) co_return std::unexpected(std::move(run.error()));
   const std::size_t runs = run->run_count();
   for (std::size_t i = 0; i < runs; ++i) {
-    const bool copied = i + 1 < runs;
-    Typed copy = copied ? typed : std::move(typed);
-    copy.input = run->run_input(i);
-    NodeResult result = co_await handle(std::move(copy));
-    if (copied) after_copied_run(typed);
+    NodeResult result = co_await handle(run->context_for(i, runs, typed));
     if (!result) co_return result;
     run->take(i, std::move(*result), context);
   }

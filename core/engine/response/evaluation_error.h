@@ -8,6 +8,8 @@
 #include <utility>
 #include <variant>
 
+#include <expected>
+
 #include "core/engine/errors/boxed_error.h"
 #include "core/engine/graph/graph_validation_error.h"
 #include "core/engine/trace/node_trace.h"
@@ -53,5 +55,8 @@ class EvaluationError {
  private:
   Variant variant_;
 };
+
+// What walking one decision graph yields: the response, or the evaluation error.
+using GraphEvaluation = std::expected<DecisionGraphResponse, EvaluationError>;
 
 }  // namespace qel::engine

@@ -17,8 +17,6 @@
 
 namespace qel::engine {
 
-using GraphEvaluation = std::expected<DecisionGraphResponse, EvaluationError>;
-
 // The graph must outlive the operation; switch pruning changes its working sets.
 asio::awaitable<GraphEvaluation> evaluate_graph(DecisionGraph& graph, types::Variable input);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/engine/test_support/engine_test_support.h"
+#include "core/engine/walk/walk_extensions.h"
 #include "core/engine/walk/node_run.h"
 #include "core/engine/nodes/unshared_insert.h"
 #include "core/types/limits.h"

@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "core/engine/walk/evaluate_graph.h"
+#include "core/engine/extensions/nested_evaluator.h"
 #include "core/types/support/expected.h"
 
 namespace qel::engine {
@@ -25,17 +25,25 @@ asio::awaitable<NodeResult> decision_node_handle(DecisionNodeContext context) {
   }
   LoadResult loaded = co_await context.extensions.loader->load(run.content->key.view());
   if (!loaded) co_return std::unexpected(node_error_with_trace(context, std::move(loaded.error())));
-  NestedGraphCell& cell = *run.nested_graph;
-  if (!cell.graph) {
-    auto built = build_decision_graph(DecisionGraphConfig{
-        context.extensions, std::move(*loaded), static_cast<std::uint8_t>(context.iteration + 1),
-        context.config.max_depth, context.config.trace});
-    if (!built) co_return std::unexpected(node_error_with_trace(context, std::move(built.error())));
-    cell.graph.emplace(std::move(*built));
+  NestedDocumentCell& cell = *run.nested_document;
+  std::shared_ptr<const types::DecisionContent> document =
+      cell.document ? cell.document : std::move(*loaded);
+  if (!context.extensions.nested) {
+    co_return std::unexpected(node_error(context, "Nested decisions are not available"));
   }
   // At iteration 255 one level deeper wraps to 0; the depth limit (at most 255) has refused
   // that level already.
-  GraphEvaluation outcome = co_await evaluate_graph(*cell.graph, context.input);
+  // The operation is made before it is awaited: GCC 12 mishandles temporaries inside a
+  // co_await expression.
+  auto walking = context.extensions.nested->evaluate(
+      DecisionGraphConfig{context.extensions, document,
+                          static_cast<std::uint8_t>(context.iteration + 1),
+                          context.config.max_depth, context.config.trace},
+      context.input);
+  auto walked = co_await std::move(walking);
+  if (!walked) co_return std::unexpected(node_error_with_trace(context, std::move(walked.error())));
+  if (!cell.document) cell.document = std::move(document);
+  GraphEvaluation& outcome = *walked;
   if (outcome) {
     if (context.trace_data) {
       *context.trace_data = outcome->trace ? trace_map_to_variable(*outcome->trace) : types::Variable();
@@ -48,10 +56,6 @@ asio::awaitable<NodeResult> decision_node_handle(DecisionNodeContext context) {
     *context.trace_data = failed->trace.value_or(types::Variable());
   }
   co_return std::unexpected(node_error(context, nested_message(error)));
-}
-
-void restore_nested_graph(const DecisionNodeContext& context) {
-  if (context.content->nested_graph->graph) context.content->nested_graph->graph->restore_working();
 }
 
 }  // namespace qel::engine

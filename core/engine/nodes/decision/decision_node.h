@@ -5,34 +5,29 @@
 // nested result is the node's output; the nested trace is its trace data. A nested failure
 // becomes this node's error with the innermost message.
 //
-// The loader is asked on every run (every element of a loop); the nested graph is built by the
-// first run of a node run that gets past the loader and kept for the later runs of the same node
-// run, each of which sees it unpruned.
+// The loader is asked on every run (every element of a loop); the document of the first run of a
+// node run whose graph could be built is kept for the later runs of the same node run, each of
+// which walks it afresh (unpruned). The walk is reached through the extensions' NestedEvaluator.
 
 #include <asio/awaitable.hpp>
 #include <memory>
-#include <optional>
 
-#include "core/engine/walk/decision_graph.h"
 #include "core/engine/nodes/node_context.h"
 
 namespace qel::engine {
 
-// One node run's nested graph, shared by all handler runs of that node run.
-struct NestedGraphCell {
-  std::optional<DecisionGraph> graph;
+// One node run's nested document, shared by all handler runs of that node run.
+struct NestedDocumentCell {
+  std::shared_ptr<const types::DecisionContent> document;
 };
 
 struct DecisionNodeRunContent {
   std::shared_ptr<const types::DecisionNodeContent> content;
-  std::shared_ptr<NestedGraphCell> nested_graph;
+  std::shared_ptr<NestedDocumentCell> nested_document;
 };
 
 using DecisionNodeContext = TypedNodeContext<DecisionNodeRunContent>;
 
 asio::awaitable<NodeResult> decision_node_handle(DecisionNodeContext context);
-
-// Before the next run of the same node run: undoes the pruning of the nested graph.
-void restore_nested_graph(const DecisionNodeContext& context);
 
 }  // namespace qel::engine

@@ -9,10 +9,9 @@
 #include "core/js/js_runtime.h"
 #include "core/js/value_conversion.h"
 #include "core/engine/extensions/node_extensions.h"
-#include "core/engine/walk/decision_graph.h"
 #include "core/engine/graph/graph_validation_error.h"
 #include "core/engine/response/response_json.h"
-#include "core/engine/walk/evaluate_graph.h"
+#include "core/engine/walk/walk_extensions.h"
 #include "core/expression/isolate/entry_points.h"
 
 namespace qel::engine {
@@ -205,11 +204,15 @@ asio::awaitable<SpawnedTasks::EvaluationOutcome> nested_evaluation(NestedRequest
   extensions.loader = request.services.loader;
   extensions.adapter = request.services.adapter;
   extensions.budget = request.services.budget;
-  auto graph = build_decision_graph(DecisionGraphConfig{std::move(extensions), std::move(*loaded),
-                                                        request.iteration, request.max_depth,
-                                                        request.trace});
-  if (!graph) co_return std::unexpected(graph_error_display(graph.error()));
-  GraphEvaluation outcome = co_await evaluate_graph(*graph, std::move(request.context));
+  const std::shared_ptr<const NestedEvaluator> nested = extensions.nested;
+  // Made before it is awaited: GCC 12 mishandles temporaries inside a co_await expression.
+  auto walking = nested->evaluate(DecisionGraphConfig{std::move(extensions), std::move(*loaded),
+                                                      request.iteration, request.max_depth,
+                                                      request.trace},
+                                  std::move(request.context));
+  auto walked = co_await std::move(walking);
+  if (!walked) co_return std::unexpected(graph_error_display(walked.error()));
+  GraphEvaluation& outcome = *walked;
   if (!outcome) co_return std::unexpected(outcome.error().display());
   co_return response_json(std::move(*outcome),
                           request.trace ? types::TraceMode::Default : types::TraceMode::None);

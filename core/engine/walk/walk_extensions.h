@@ -1,0 +1,20 @@
+#pragma once
+
+// The handles an evaluation starts with. The walk is the evaluation's NestedEvaluator: decision
+// nodes and function code reach it through the extensions, not by depending on the walk.
+
+#include <memory>
+
+#include "core/engine/extensions/nested_evaluator.h"
+#include "core/engine/extensions/node_extensions.h"
+
+namespace qel::engine {
+
+// Two new cells (the function cell with the registered function-node runner), a NoopLoader, a
+// NoopCustomNode, a full budget and the walk as the nested evaluator.
+NodeExtensions default_node_extensions();
+
+// The walk as a NestedEvaluator; it holds no state, so one serves every evaluation.
+const std::shared_ptr<const NestedEvaluator>& walk_nested_evaluator();
+
+}  // namespace qel::engine
