@@ -42,6 +42,16 @@ asio::awaitable<EvaluationJson> evaluate_decision(Decision decision, types::Vari
   co_return response_json(std::move(*outcome), options.trace);
 }
 
+asio::awaitable<EvaluationJson> evaluate_by_key(DecisionEngine engine, std::string key,
+                                                types::Variable context,
+                                                EvaluationOptions options) {
+  LoadResult loaded = co_await engine.loader()->load(key);
+  if (!loaded) co_return std::unexpected(types::JsonValue(loaded.error().display()));
+  Decision decision = create_decision(engine, std::move(*loaded));
+  EvaluationJson outcome = co_await evaluate_decision(std::move(decision), std::move(context), options);
+  co_return outcome;
+}
+
 std::expected<void, GraphValidationError> validate_decision(const Decision& decision) {
   const DecisionPlan& plan = *decision.plan();
   if (!plan.graph_sets()) return std::unexpected(plan.graph_sets().error());

@@ -8,6 +8,7 @@
 #include <asio/awaitable.hpp>
 #include <expected>
 #include <memory>
+#include <string>
 
 #include "core/engine/decision/evaluation_json.h"
 #include "core/engine/engine/decision_engine.h"
@@ -55,6 +56,13 @@ Decision create_decision(const DecisionEngine& engine,
 // cannot be built fails with InvalidGraph before the depth limit is looked at.
 asio::awaitable<EvaluationJson> evaluate_decision(Decision decision, types::Variable context,
                                                   EvaluationOptions options);
+
+// Loads the decision under the key and evaluates it as a Decision of the loaded document (whose
+// plan the document keeps). A failed load completes with failure whose JSON is a string, the
+// loader error's display text; the context is dropped and nothing is built.
+asio::awaitable<EvaluationJson> evaluate_by_key(DecisionEngine engine, std::string key,
+                                                types::Variable context,
+                                                EvaluationOptions options);
 
 // Builds and validates the graph, running no node: MissingNode, InvalidInputCount or
 // CyclicGraph.

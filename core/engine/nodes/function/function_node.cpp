@@ -1,6 +1,7 @@
 #include "core/engine/nodes/function/function_node.h"
 
-#include <mutex>
+#include <atomic>
+#include <memory>
 
 namespace qel::engine {
 namespace {
@@ -15,30 +16,23 @@ class MissingFunctionNodeRunner final : public FunctionNodeRunner {
   }
 };
 
-struct RunnerRegistration {
-  std::mutex lock;
-  std::shared_ptr<FunctionNodeRunner> runner;
-};
-
-RunnerRegistration& registration() {
-  static RunnerRegistration registered;
+// Registered once when the JavaScript engine's layer loads, read by every evaluation.
+std::atomic<std::shared_ptr<FunctionNodeRunner>>& registration() {
+  static std::atomic<std::shared_ptr<FunctionNodeRunner>> registered;
   return registered;
 }
 
 }  // namespace
 
 void register_function_node_runner(std::shared_ptr<FunctionNodeRunner> runner) {
-  RunnerRegistration& registered = registration();
-  const std::lock_guard hold(registered.lock);
-  registered.runner = std::move(runner);
+  registration().store(std::move(runner), std::memory_order_release);
 }
 
 std::shared_ptr<FunctionNodeRunner> registered_function_node_runner() {
   static const std::shared_ptr<FunctionNodeRunner> missing =
       std::make_shared<MissingFunctionNodeRunner>();
-  RunnerRegistration& registered = registration();
-  const std::lock_guard hold(registered.lock);
-  return registered.runner ? registered.runner : missing;
+  std::shared_ptr<FunctionNodeRunner> runner = registration().load(std::memory_order_acquire);
+  return runner ? runner : missing;
 }
 
 asio::awaitable<NodeResult> function_node_handle(FunctionNodeContext context) {
