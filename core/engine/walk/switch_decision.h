@@ -3,10 +3,8 @@
 // The decision of a switch node, made inside the walker's step the first time the walk takes
 // the switch: its statements are evaluated on the switch's input, the statements that hold are
 // chosen, and every outgoing edge that carries no chosen statement is cut (with the cascade of
-// prune_edge). The switch's trace entry is recorded then, before anything is cut.
-//
-// Only the boolean true holds: any other value, and any failure to evaluate a condition, is a
-// statement that does not hold. An empty condition always holds.
+// prune_edge). The switch's trace entry is recorded then, before anything is cut. Which
+// statements hold is the switch node's own (nodes/switch/switch_node.h).
 
 #include <chrono>
 #include <optional>
@@ -20,9 +18,6 @@
 namespace qel::engine {
 
 class GraphWalker;
-
-// {"statements": [{"id": id}, ...]}, in the order of `chosen`.
-types::Variable switch_trace_data(const std::vector<types::SharedString>& chosen);
 
 // Decides the switch at `index` and gives whether any edge was cut. The trace entry is timed
 // from `step_start`, the start of the walker's current step.
