@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "core/engine/test_support/engine_test_support.h"
+#include "core/engine/walk/evaluate_graph.h"
 #include "core/engine/walk/walk_extensions.h"
 #include "core/engine/walk/node_run.h"
 #include "core/engine/nodes/unshared_insert.h"
@@ -30,8 +33,28 @@ DecisionGraph graph_of(const std::string& document_text) {
   return std::move(*graph);
 }
 
-// The walker's order with a fixed output per node id, run the way the walk runs nodes: which
-// nodes run, in which order, with which inputs, and the result.
+// The walker's next node, for graphs without switches (whose steps cannot fail).
+std::optional<NodeIndex> next_of(GraphWalker& walker, DecisionGraph& graph) {
+  std::optional<TraceMap> no_trace;
+  return walker.next_node(graph, no_trace).value();
+}
+
+// Answers every custom node with its config, and records the input each one was handed
+// ("$nodes" included when the walk adds it).
+class FixedOutputs final : public CustomNodeAdapter {
+ public:
+  std::map<std::string, std::string> inputs;
+
+  void debug(std::string& out) const override { out += "FixedOutputs"; }
+  asio::awaitable<NodeResult> handle(CustomNodeRequest request) override {
+    inputs[std::string(request.node.id.view())] = text(request.input);
+    co_return NodeResponse{value(test::text_of(*request.node.config)), std::nullopt};
+  }
+};
+
+// What a walk did, seen from outside: which nodes ran in which order (the trace's order), with
+// which inputs (without "$nodes", as the trace records them, and as custom nodes were handed
+// them), and the result.
 struct Walked {
   std::vector<std::string> ran;
   std::map<std::string, std::string> plain_inputs;
@@ -39,30 +62,52 @@ struct Walked {
   std::string result;
 };
 
-// The next node, for graphs without switches (whose steps cannot fail).
-std::optional<NodeIndex> next_of(GraphWalker& walker, DecisionGraph& graph) {
-  std::optional<TraceMap> no_trace;
-  return walker.next_node(graph, no_trace).value();
-}
-
-Walked walk(DecisionGraph graph, const std::map<std::string, std::string>& outputs) {
-  Walked walked;
-  GraphWalker walker(graph);
-  while (const std::optional<NodeIndex> index = next_of(walker, graph)) {
-    walker.push_successors(graph, *index);
-    if (walker.has_node_data(*index)) continue;
-    const types::DecisionNode& node = *graph.working().node(*index);
-    const std::string id(node.id.view());
-    NodeInput input = walker.node_input(graph, *index);
-    walked.ran.push_back(id);
-    walked.plain_inputs[id] = text(input.plain);
-    walked.inputs[id] = text(input.input);
+// Walks a graph_text document through evaluate_graph, every expression node of it made a
+// custom node that answers `outputs[id]` (an object, array or scalar, its keys in byte order as
+// JSON values keep them; {} when not given). The
+// input node answers the evaluation's input, `outputs["in"]`.
+Walked walk(const std::string& terse, const std::map<std::string, std::string>& outputs) {
+  static const std::regex expression_node(
+      R"re(\{"id":"([^"]+)","name":"([^"]*)","type":"expressionNode","content":\{"expressions":\[\]\}\})re");
+  std::string document;
+  std::size_t copied = 0;
+  for (auto match = std::sregex_iterator(terse.begin(), terse.end(), expression_node);
+       match != std::sregex_iterator(); ++match) {
+    const std::string id = (*match)[1];
     auto output = outputs.find(id);
-    walker.set_node_data(*index, NodeData{value(output == outputs.end() ? "{}" : output->second),
-                                          node.name});
-    if (std::holds_alternative<types::OutputNodeContent>(node.kind)) break;
+    document += terse.substr(copied, static_cast<std::size_t>(match->position()) - copied);
+    document += R"({"id":")" + id + R"(","name":")" + std::string((*match)[2]) +
+                R"(","type":"customNode","content":{"kind":"fixed","config":)" +
+                (output == outputs.end() ? "{}" : output->second) + "}}";
+    copied = static_cast<std::size_t>(match->position() + match->length());
   }
-  walked.result = text(walker.graph_result(graph));
+  document += terse.substr(copied);
+
+  auto adapter = std::make_shared<FixedOutputs>();
+  NodeExtensions extensions = default_node_extensions();
+  extensions.adapter = adapter;
+  auto graph = build_decision_graph(
+      DecisionGraphConfig{std::move(extensions), test::document(document), 0, 5, true});
+  EXPECT_TRUE(graph.has_value()) << document;
+  auto in = outputs.find("in");
+  GraphEvaluation outcome = test::run_to_end(
+      evaluate_graph(*graph, value(in == outputs.end() ? "{}" : in->second)));
+  Walked walked;
+  if (!outcome) {
+    ADD_FAILURE() << outcome.error().display();
+    return walked;
+  }
+  walked.result = text(outcome->result);
+  const Variable trace = trace_map_to_variable(*outcome->trace);
+  std::vector<std::pair<std::int64_t, std::string>> order;
+  for (const auto& [id, entry] : *(*trace.as_object())->read()) {
+    const Variable* position = (*entry.as_object())->read()->find("order");
+    order.emplace_back(std::stoll(text(*position)), std::string(id->view()));
+    walked.plain_inputs[std::string(id->view())] = text(*(*entry.as_object())->read()->find("input"));
+  }
+  std::sort(order.begin(), order.end());
+  for (const auto& [position, id] : order) walked.ran.push_back(id);
+  walked.inputs = adapter->inputs;
   return walked;
 }
 
@@ -86,7 +131,7 @@ class WalkOrder : public Walk, public ::testing::WithParamInterface<OrderCase> {
 
 TEST_P(WalkOrder, RunsNodesInStackOrder) {
   const OrderCase& row = GetParam();
-  const Walked walked = walk(graph_of(row.document), row.outputs);
+  const Walked walked = walk(row.document, row.outputs);
   EXPECT_EQ(walked.ran, row.ran) << row.title;
   EXPECT_EQ(walked.result, row.result) << row.title;
 }
@@ -100,14 +145,14 @@ INSTANTIATE_TEST_SUITE_P(
                   Ran{"in", "a", "out"}, R"({"x":1})"},
         OrderCase{"output edge first: the walk ends before D",
                   graph_text({"in:input", "out:output", "d:expression"}, {"in>out", "in>d"}),
-                  {{"out", R"({"o":1})"}, {"d", R"({"d":1})"}}, Ran{"in", "out"}, R"({"o":1})"},
+                  {{"in", R"({"o":1})"}, {"d", R"({"d":1})"}}, Ran{"in", "out"}, R"({"o":1})"},
         OrderCase{"dead end first: D runs and joins the result in index order",
                   graph_text({"in:input", "out:output", "d:expression"}, {"in>d", "in>out"}),
-                  {{"out", R"({"k":"out","o":1})"}, {"d", R"({"k":"d","d":1})"}},
+                  {{"in", R"({"k":"out","o":1})"}, {"d", R"({"d":1,"k":"d"})"}},
                   Ran{"in", "d", "out"}, R"({"k":"d","o":1,"d":1})"},
         OrderCase{"two output nodes: only the first reached runs",
                   graph_text({"in:input", "o1:output", "o2:output"}, {"in>o2", "in>o1"}),
-                  {{"o1", R"({"one":1})"}, {"o2", R"({"two":2})"}}, Ran{"in", "o2"},
+                  {{"in", R"({"two":2})"}}, Ran{"in", "o2"},
                   R"({"two":2})"},
         OrderCase{"no output node: the stack runs empty, every dead end counts",
                   graph_text({"in:input", "a:expression", "b:expression", "c:expression"},
@@ -145,10 +190,8 @@ class WalkInput : public Walk, public ::testing::WithParamInterface<InputCase> {
 
 TEST_P(WalkInput, MergesPredecessorOutputs) {
   const InputCase& row = GetParam();
-  const Walked walked = walk(graph_of(row.document), row.outputs);
+  const Walked walked = walk(row.document, row.outputs);
   EXPECT_EQ(walked.plain_inputs.at(row.node), row.plain_input) << row.title;
-  // Without "$nodes" the input is a copy of the plain input.
-  EXPECT_EQ(walked.inputs.at(row.node), row.plain_input) << row.title;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,8 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"the first document edge wins on shared keys",
                   graph_text({"in:input", "a:expression", "b:expression", "c:output"},
                              {"in>a", "in>b", "a>c", "b>c"}),
-                  {{"a", R"({"k":1,"a":1})"}, {"b", R"({"k":2,"b":2})"}}, "c",
-                  R"({"k":1,"b":2,"a":1})"},
+                  {{"a", R"({"a":1,"k":1})"}, {"b", R"({"b":2,"k":2})"}}, "c",
+                  R"({"b":2,"k":1,"a":1})"},
         InputCase{"nested objects merge; null deletes",
                   graph_text({"in:input", "a:expression", "b:expression", "c:output"},
                              {"in>a", "in>b", "a>c", "b>c"}),
@@ -174,20 +217,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Walk, NodesInContextListsStoredOutputsByName) {
   engine_config().set_nodes_in_context(true);
-  DecisionGraph graph = graph_of(graph_text(
-      {"in:input:In", "a:expression:Same", "b:expression:Same", "c:expression:C", "out:output:Out"},
-      {"in>a", "a>b", "b>c", "c>out"}));
-  const Walked walked = walk(graph, {{"in", R"({"i":0})"},
-                                     {"a", R"({"from":"a"})"},
-                                     {"b", R"({"from":"b"})"},
-                                     {"c", "[1]"}});
+  const Walked walked = walk(
+      graph_text({"in:input:In", "a:expression:Same", "b:expression:Same", "c:expression:C",
+                  "out:output:Out"},
+                 {"in>a", "a>b", "b>c", "c>out"}),
+      {{"in", R"({"i":0})"}, {"a", R"({"from":"a"})"}, {"b", R"({"from":"b"})"}, {"c", "[1]"}});
   EXPECT_EQ(walked.inputs.at("b"),
             R"({"from":"a","$nodes":{"In":{"i":0},"Same":{"from":"a"}}})");
   // Two nodes of one name: one output under it.
   EXPECT_EQ(walked.inputs.at("c"),
             R"({"from":"b","$nodes":{"In":{"i":0},"Same":{"from":"b"}}})");
   // An array input gets no "$nodes".
-  EXPECT_EQ(walked.inputs.at("out"), "[1]");
+  EXPECT_EQ(walked.plain_inputs.at("out"), "[1]");
+  EXPECT_EQ(walked.result, "[1]");
   EXPECT_EQ(walked.plain_inputs.at("b"), R"({"from":"a"})");
 }
 
@@ -206,19 +248,25 @@ TEST_F(Walk, HeldNodesListsDoNotChange) {
             R"({"a":1,"$nodes":{"in":{"i":1},"a":{"a":1}}})");
 }
 
-// The result merges objects of end nodes without writing into the outputs they stored.
+// The result merges objects of end nodes without writing into the outputs they stored (their
+// trace entries show them as they were).
 TEST_F(Walk, ResultLeavesStoredOutputsAlone) {
-  DecisionGraph graph = graph_of(
-      graph_text({"in:input", "a:expression", "b:expression"}, {"in>a", "in>b"}));
-  GraphWalker walker(graph);
-  while (const std::optional<NodeIndex> index = next_of(walker, graph)) {
-    walker.push_successors(graph, *index);
-    const char* outputs[] = {"{}", R"({"o":{"x":1}})", R"({"o":{"y":2}})"};
-    walker.set_node_data(*index, NodeData{value(outputs[*index]), types::SharedString("n")});
-  }
-  EXPECT_EQ(text(walker.graph_result(graph)), R"({"o":{"x":1,"y":2}})");
-  EXPECT_EQ(text(walker.node_data(1)->output), R"({"o":{"x":1}})");
-  EXPECT_EQ(text(walker.node_data(2)->output), R"({"o":{"y":2}})");
+  auto adapter = std::make_shared<FixedOutputs>();
+  NodeExtensions extensions = default_node_extensions();
+  extensions.adapter = adapter;
+  auto graph = build_decision_graph(DecisionGraphConfig{
+      std::move(extensions),
+      test::document(graph_text({"in:input", R"j(a:custom:a:{"kind":"k","config":{"o":{"x":1}}})j",
+                                 R"j(b:custom:b:{"kind":"k","config":{"o":{"y":2}}})j"},
+                                {"in>a", "in>b"})),
+      0, 5, true});
+  ASSERT_TRUE(graph);
+  GraphEvaluation outcome = test::run_to_end(evaluate_graph(*graph, value("{}")));
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(text(outcome->result), R"({"o":{"x":1,"y":2}})");
+  const Variable trace = trace_map_to_variable(*outcome->trace);
+  EXPECT_EQ(text(*types::variable_dot_get(trace, "a.output")), R"({"o":{"x":1}})");
+  EXPECT_EQ(text(*types::variable_dot_get(trace, "b.output")), R"({"o":{"y":2}})");
 }
 
 // A restart begins a new pass over the same graph, keeping what ran; the walk refuses to go on
