@@ -26,10 +26,8 @@ Decision create_decision(const DecisionEngine& engine,
 asio::awaitable<EvaluationJson> evaluate_decision(Decision decision, types::Variable context,
                                                   EvaluationOptions options) {
   // Compiled validators stay with the decision; the function runtime is the evaluation's own.
-  NodeExtensions extensions = default_node_extensions();
-  extensions.validator_cache = std::make_shared<ValidatorCacheCell>(decision.validator_cache());
-  extensions.loader = decision.loader();
-  extensions.adapter = decision.adapter();
+  NodeExtensions extensions = evaluation_extensions(decision.validator_cache(), decision.loader(),
+                                                    decision.adapter());
   auto graph = build_decision_graph(DecisionGraphConfig{std::move(extensions), decision.content(),
                                                         0, options.max_depth,
                                                         options.trace != TraceMode::None});

@@ -83,6 +83,25 @@ std::expected<std::optional<NodeIndex>, RestartLimitExceeded> GraphWalker::next_
   return std::nullopt;
 }
 
+namespace {
+
+// What merging `output` into an empty object gives, as `output` itself where that is the same
+// value: an array (which replaces the object), or an object none of whose members is null (a
+// null member deletes its key). Later merges copy before they change anything, so sharing the
+// stored output is safe, and a node with one predecessor costs no copy.
+Variable merged_into_empty(const Variable& output) {
+  if (output.is_array()) return output;
+  if (const types::ObjectPtr* object = output.as_object()) {
+    const auto members = (*object)->read();
+    const bool deletes = std::any_of(members->begin(), members->end(),
+                                     [](const auto& member) { return member.second.is_null(); });
+    if (!deletes) return output;
+  }
+  return types::variable_merge_clone(types::variable_empty_object(), output);
+}
+
+}  // namespace
+
 void GraphWalker::push_successors(const DecisionGraph& graph, NodeIndex index) {
   for (const EdgeIndex edge : graph.working().outgoing(index)) {
     stack_.push_back(graph.working().edge_target(edge));
@@ -90,12 +109,24 @@ void GraphWalker::push_successors(const DecisionGraph& graph, NodeIndex index) {
 }
 
 NodeInput GraphWalker::node_input(const DecisionGraph& graph, NodeIndex index) const {
-  Variable merged = types::variable_empty_object();
+  return node_input_of(merged_outputs(graph, index));
+}
+
+Variable GraphWalker::merged_outputs(const DecisionGraph& graph, NodeIndex index) const {
+  std::optional<Variable> merged;
   for (const EdgeIndex edge : graph.working().incoming(index)) {
     if (const NodeData* data = node_data(graph.working().edge_source(edge))) {
-      merged = types::variable_merge_clone(merged, data->output);
+      if (merged) {
+        types::variable_merge(*merged, data->output, true, true);
+      } else {
+        merged = merged_into_empty(data->output);
+      }
     }
   }
+  return merged ? std::move(*merged) : types::variable_empty_object();
+}
+
+NodeInput GraphWalker::node_input_of(Variable merged) const {
   const types::ObjectPtr* object = merged.as_object();
   if (!nodes_in_context_ || object == nullptr) {
     return {types::variable_depth_clone(merged, 1), std::move(merged)};
@@ -122,7 +153,7 @@ void GraphWalker::set_node_data(NodeIndex index, NodeData data) {
 }
 
 Variable GraphWalker::graph_result(const DecisionGraph& graph) const {
-  Variable result = types::variable_empty_object();
+  std::optional<Variable> result;
   const GraphSets& working = graph.working();
   for (NodeIndex index = 0; index < working.node_slot_count(); ++index) {
     if (working.node(index) == nullptr || !is_visited(index) ||
@@ -130,10 +161,14 @@ Variable GraphWalker::graph_result(const DecisionGraph& graph) const {
       continue;
     }
     if (const NodeData* data = node_data(index)) {
-      types::variable_merge(result, data->output, true, true);
+      if (result) {
+        types::variable_merge(*result, data->output, true, true);
+      } else {
+        result = merged_into_empty(data->output);
+      }
     }
   }
-  return result;
+  return result ? std::move(*result) : types::variable_empty_object();
 }
 
 std::expected<void, RestartLimitExceeded> GraphWalker::restart(const DecisionGraph& graph,

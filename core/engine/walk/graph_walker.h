@@ -60,6 +60,11 @@ class GraphWalker {
   // order, so the first edge in document order prevails. With nodes_in_context and an object,
   // the input also carries "$nodes": each stored output under its node's name.
   NodeInput node_input(const DecisionGraph& graph, NodeIndex index) const;
+  // The merged outputs alone: the plain input. Shares a stored output where merging would copy
+  // it unchanged; never write into it.
+  types::Variable merged_outputs(const DecisionGraph& graph, NodeIndex index) const;
+  // The node input made from the merged outputs.
+  NodeInput node_input_of(types::Variable merged) const;
 
   bool has_node_data(NodeIndex index) const noexcept {
     return index < node_data_.size() && node_data_[index].has_value();

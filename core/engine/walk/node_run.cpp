@@ -49,15 +49,25 @@ std::expected<std::optional<GraphWalk::StartedNode>, EvaluationError> GraphWalk:
   if (!graph_.config.extensions.budget->take_node_run()) {
     return std::unexpected(node_failure(node->id, BoxedError(NodeRunLimitExceeded{})));
   }
-  // An input node passes the evaluation's input on; what the walk would assemble for it is
-  // dropped unseen, so it is not assembled.
-  NodeInput input = std::holds_alternative<types::InputNodeContent>(node->kind)
-                        ? NodeInput{}
-                        : walker_.node_input(graph_, index);
+  NodeInput input = assembled_input(*node, index);
   NodeContext context = new_node_context(graph_.config, *node, std::move(input.input));
   NodeRun run = dispatch_node(node, std::move(context), evaluation_input_, input.plain,
                               graph_.plan(), index);
   return StartedNode{node, std::move(run), std::move(input.plain), start};
+}
+
+NodeInput GraphWalk::assembled_input(const types::DecisionNode& node, NodeIndex index) const {
+  // An input node passes the evaluation's input on: what the walk would assemble for it is
+  // dropped unseen, so it is not assembled.
+  if (std::holds_alternative<types::InputNodeContent>(node.kind)) return NodeInput{};
+  // An output node without a schema passes its input on, and what it hands on loses its
+  // "$nodes": only a schema would see them, so the plain input serves as both.
+  if (const auto* output = std::get_if<types::OutputNodeContent>(&node.kind);
+      output != nullptr && !output->schema) {
+    Variable plain = walker_.merged_outputs(graph_, index);
+    return NodeInput{plain, plain};
+  }
+  return walker_.node_input(graph_, index);
 }
 
 std::expected<void, EvaluationError> GraphWalk::finish_node(NodeIndex index, StartedNode started,

@@ -47,6 +47,8 @@ class GraphWalk {
 
  private:
   EvaluationError node_failure(types::SharedString node_id, BoxedError source);
+  // What the node runs with: see node_input, and the two kinds that need less of it.
+  NodeInput assembled_input(const types::DecisionNode& node, NodeIndex index) const;
   // Whether the response can still be written out in full with this node's result in it.
   bool fits_expansion_budgets(const types::Variable& plain_input, const NodeResult& result);
 

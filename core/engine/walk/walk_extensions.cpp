@@ -17,14 +17,31 @@ class WalkNestedEvaluator final : public NestedEvaluator {
   }
 };
 
+// What each evaluation owns alone, made together.
+struct EvaluationCells {
+  FunctionRuntimeCell function_runtime;
+  ValidatorCacheCell validator_cache;
+  EvaluationBudget budget;
+};
+
 }  // namespace
 
-NodeExtensions default_node_extensions() {
-  return NodeExtensions{std::make_shared<FunctionRuntimeCell>(
-                            FunctionRuntimeCell{registered_function_node_runner(), nullptr}),
-                        std::make_shared<ValidatorCacheCell>(), std::make_shared<NoopLoader>(),
-                        std::make_shared<NoopCustomNode>(), std::make_shared<EvaluationBudget>(),
+NodeExtensions evaluation_extensions(std::shared_ptr<ValidatorCache> validators,
+                                     std::shared_ptr<Loader> loader,
+                                     std::shared_ptr<CustomNodeAdapter> adapter) {
+  auto cells = std::make_shared<EvaluationCells>(
+      EvaluationCells{FunctionRuntimeCell{registered_function_node_runner(), nullptr},
+                      ValidatorCacheCell(std::move(validators)), EvaluationBudget()});
+  return NodeExtensions{std::shared_ptr<FunctionRuntimeCell>(cells, &cells->function_runtime),
+                        std::shared_ptr<ValidatorCacheCell>(cells, &cells->validator_cache),
+                        std::move(loader), std::move(adapter),
+                        std::shared_ptr<EvaluationBudget>(cells, &cells->budget),
                         walk_nested_evaluator()};
+}
+
+NodeExtensions default_node_extensions() {
+  return evaluation_extensions(nullptr, std::make_shared<NoopLoader>(),
+                               std::make_shared<NoopCustomNode>());
 }
 
 const std::shared_ptr<const NestedEvaluator>& walk_nested_evaluator() {

@@ -14,6 +14,13 @@ namespace qel::engine {
 // NoopCustomNode, a full budget and the walk as the nested evaluator.
 NodeExtensions default_node_extensions();
 
+// The handles of one evaluation of a decision: its own function cell and budget, a validator
+// cell holding `validators` (the decision's, kept across evaluations; empty when null), the
+// loader and the adapter. The evaluation's cells are made in one allocation.
+NodeExtensions evaluation_extensions(std::shared_ptr<ValidatorCache> validators,
+                                     std::shared_ptr<Loader> loader,
+                                     std::shared_ptr<CustomNodeAdapter> adapter);
+
 // The walk as a NestedEvaluator; it holds no state, so one serves every evaluation.
 const std::shared_ptr<const NestedEvaluator>& walk_nested_evaluator();
 
