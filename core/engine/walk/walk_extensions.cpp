@@ -17,9 +17,9 @@ class WalkNestedEvaluator final : public NestedEvaluator {
   }
 };
 
-// What each evaluation owns alone, made together.
+// What each evaluation owns alone, made together. Not the function cell: the runtime it comes
+// to hold keeps the budget, which would then keep the runtime.
 struct EvaluationCells {
-  FunctionRuntimeCell function_runtime;
   ValidatorCacheCell validator_cache;
   EvaluationBudget budget;
 };
@@ -30,9 +30,9 @@ NodeExtensions evaluation_extensions(std::shared_ptr<ValidatorCache> validators,
                                      std::shared_ptr<Loader> loader,
                                      std::shared_ptr<CustomNodeAdapter> adapter) {
   auto cells = std::make_shared<EvaluationCells>(
-      EvaluationCells{FunctionRuntimeCell{registered_function_node_runner(), nullptr},
-                      ValidatorCacheCell(std::move(validators)), EvaluationBudget()});
-  return NodeExtensions{std::shared_ptr<FunctionRuntimeCell>(cells, &cells->function_runtime),
+      EvaluationCells{ValidatorCacheCell(std::move(validators)), EvaluationBudget()});
+  return NodeExtensions{std::make_shared<FunctionRuntimeCell>(
+                            FunctionRuntimeCell{registered_function_node_runner(), nullptr}),
                         std::shared_ptr<ValidatorCacheCell>(cells, &cells->validator_cache),
                         std::move(loader), std::move(adapter),
                         std::shared_ptr<EvaluationBudget>(cells, &cells->budget),

@@ -16,7 +16,7 @@ NodeExtensions default_node_extensions();
 
 // The handles of one evaluation of a decision: its own function cell and budget, a validator
 // cell holding `validators` (the decision's, kept across evaluations; empty when null), the
-// loader and the adapter. The evaluation's cells are made in one allocation.
+// loader and the adapter.
 NodeExtensions evaluation_extensions(std::shared_ptr<ValidatorCache> validators,
                                      std::shared_ptr<Loader> loader,
                                      std::shared_ptr<CustomNodeAdapter> adapter);
