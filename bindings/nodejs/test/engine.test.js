@@ -6,7 +6,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { qel } = require('./support.js');
-const { doubling, failing, bytes } = require('./documents.js');
+const { doubling, failing, chain, bytes } = require('./documents.js');
 
 const { QelEngine, QelDecision } = qel;
 
@@ -74,7 +74,7 @@ test('method entries refuse bad arguments synchronously', async (t) => {
 });
 
 test('evaluations settle with the response or its error', async (t) => {
-  const documents = { doubling: bytes(doubling), failing: bytes(failing) };
+  const documents = { doubling: bytes(doubling), failing: bytes(failing), chain: bytes(chain()) };
   const engine = new QelEngine({ loader: async (key) => documents[key] });
 
   await t.test('evaluate and safeEvaluate agree, safe keys in order', async () => {
@@ -132,30 +132,42 @@ test('evaluations settle with the response or its error', async (t) => {
     assert.ok(safe.data instanceof QelDecision);
   });
 
-  await t.test('a context number with no exact decimal form: "Hook timed out", the loader never asked', async () => {
+  await t.test('a context number with no exact decimal form fails the call, the loader never asked', async () => {
     let asked = 0;
     const counting = new QelEngine({ loader: async () => { asked += 1; return bytes(doubling); } });
-    const error = await rejection(counting.evaluate('k', { price: 1e30 }));
-    assert.equal(error.message, 'Hook timed out');
-    const safe = await counting.safeEvaluate('k', { price: 1e30 });
-    assert.equal(safe.success, false);
-    assert.equal(safe.error.message, 'Hook timed out');
+    const message = 'Failed to convert the context: invalid number';
+    const decision = counting.createDecision(doubling);
+    for (const evaluate of [(context) => counting.evaluate('k', context), (context) => decision.evaluate(context)]) {
+      const error = await rejection(evaluate({ price: 1e30 }));
+      assert.equal(error.code, 'GenericFailure');
+      assert.equal(error.message, message);
+    }
+    for (const safe of [await counting.safeEvaluate('k', { price: 1e30 }), await decision.safeEvaluate({ price: -1e30 })]) {
+      assert.equal(safe.success, false);
+      assert.equal(safe.error.message, message);
+    }
     assert.equal(asked, 0);
   });
 
-  await t.test('result integers beyond the 64-bit range are errors, not wrapped numbers', async () => {
+  await t.test('whole numbers past the 64-bit ranges go back as the nearest double', async () => {
     const decision = engine.createDecision({
       nodes: [
         { id: 'in', name: 'in', type: 'inputNode', content: {} },
         { id: 'c', name: 'c', type: 'expressionNode', content: { expressions: [
-          { id: 'x', key: 'big', value: '18446744073709551616' }] } },
+          { id: 'x', key: 'big', value: '18446744073709551616' }, { id: 'y', key: 'small', value: '-9223372036854775809' }] } },
         { id: 'out', name: 'out', type: 'outputNode', content: {} },
       ],
       edges: [{ id: 'a', sourceId: 'in', targetId: 'c' }, { id: 'b', sourceId: 'c', targetId: 'out' }],
     });
-    await rejection(decision.evaluate({}));
-    const safe = await rejection(decision.safeEvaluate({}));
-    assert.ok(safe instanceof Error);
+    assert.deepEqual((await decision.evaluate({})).result, { big: 2 ** 64, small: -(2 ** 63) });
+    // A number that came in from JavaScript goes back as it came, in both forms.
+    const context = { big: 1e20, list: [-1e25, 2 ** 70] };
+    const passThrough = engine.createDecision(chain());
+    assert.deepEqual((await passThrough.evaluate(context)).result, context);
+    const safe = await passThrough.safeEvaluate(context);
+    assert.equal(safe.success, true);
+    assert.deepEqual(safe.data.result, context);
+    assert.deepEqual((await engine.safeEvaluate('chain', context)).data.result, context);
   });
 
   await t.test('many evaluations in flight all settle', async () => {

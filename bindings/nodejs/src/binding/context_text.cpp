@@ -8,6 +8,7 @@
 
 #include "bindings/nodejs/src/binding/number_text.h"
 #include "core/types/json/json_reader.h"
+#include "core/types/variable/json_conversion.h"
 
 namespace qel::bindings {
 namespace {
@@ -136,6 +137,22 @@ std::expected<types::JsonGraph, std::string> read_context_text(const ContextText
   JsonGraph graph = std::move(builder).take_graph();
   graph.set_root(*root);
   return graph;
+}
+
+std::expected<types::Variable, std::string> context_variable(const types::JsonGraph& context) {
+  auto variable = types::variable_from_json_graph(context);
+  if (!variable) {
+    std::string message = "Failed to convert the context: ";
+    message.append(types::json_conversion_error_text(variable.error()));
+    return std::unexpected(std::move(message));
+  }
+  return std::move(*variable);
+}
+
+std::expected<types::Variable, std::string> context_variable(const ContextText& context) {
+  auto graph = read_context_text(context);
+  if (!graph) return std::unexpected("Failed to read the context: " + graph.error());
+  return context_variable(*graph);
 }
 
 }  // namespace qel::bindings

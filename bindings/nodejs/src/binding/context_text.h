@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/types/json/json_graph.h"
+#include "core/types/variable/variable.h"
 
 namespace qel::bindings {
 
@@ -33,5 +34,12 @@ std::expected<types::JsonGraph, std::string> read_context_text(const ContextText
 
 // The repeats as the walk lists them: "place,container,place,container,".
 std::vector<ContextText::Repeat> read_context_repeats(std::string_view listed);
+
+// The context as a Variable, made on the thread that evaluates; the graph's repeated containers
+// stay shared. A number the exact decimal type cannot hold (1e30) fails with "Failed to convert
+// the context: invalid number".
+std::expected<types::Variable, std::string> context_variable(const types::JsonGraph& context);
+// read_context_text, then context_variable.
+std::expected<types::Variable, std::string> context_variable(const ContextText& context);
 
 }  // namespace qel::bindings

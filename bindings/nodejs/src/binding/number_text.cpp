@@ -113,7 +113,7 @@ std::expected<JsNumberForm, NumberTextError> js_number_form(const std::string& t
         ec == std::errc{} && end == last) {
       return JsNumberForm(text);
     }
-    return std::unexpected(NumberTextError::OutOfRange);
+    // Past both 64-bit ranges: the nearest double, read below.
   }
   double number = 0;
   const auto [end, ec] = std::from_chars(first, last, number);
@@ -124,8 +124,7 @@ std::expected<JsNumberForm, NumberTextError> js_number_form(const std::string& t
 
 std::string js_number_refusal_text(const std::string& text, NumberTextError error) {
   return error == NumberTextError::OutOfRange
-             ? "Number " + text +
-                   " has no JavaScript form: result integers must lie in -2^63 .. 2^64 - 1"
+             ? "Number " + text + " has no JavaScript form: it lies beyond the range of a double"
              : "Number " + text + " is not a valid number";
 }
 

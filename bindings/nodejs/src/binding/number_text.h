@@ -29,20 +29,21 @@ std::expected<types::JsonNumber, NumberRefusal> json_number_from_double(double v
 // as JSON.stringify writes them.
 std::optional<types::JsonNumber> document_number_from_double(double value);
 
-// A result number on its way into JavaScript: the nearest double, or for an integer from 2^63 to
-// 2^64 - 1 its digits (a double would silently lose them, and these are the values callers
-// carry as 64-bit identifiers).
+// A result number on its way into JavaScript: the nearest double, as JSON.parse reads the same
+// text, or for an integer from 2^63 to 2^64 - 1 its digits (a double would silently lose them,
+// and these are the values callers carry as 64-bit identifiers). Whole numbers past the 64-bit
+// ranges are doubles too: most of them came in from JavaScript as doubles (1e20), and go back as
+// the same ones.
 using JsNumberForm = std::variant<double, std::string>;
 
 enum class NumberTextError : std::uint8_t {
-  OutOfRange,  // an integer of 2^64 or more, or below -2^63: no JavaScript form is given
+  OutOfRange,  // beyond the largest finite double: no JavaScript form is given
   Malformed,   // not a JSON number; values made by the engine never are
 };
 
 std::expected<JsNumberForm, NumberTextError> js_number_form(const std::string& text);
 
-// The message of a number refused by js_number_form: "Number 18446744073709551616 has no
-// JavaScript form: ...".
+// The message of a number refused by js_number_form: "Number 1e400 has no JavaScript form: ...".
 std::string js_number_refusal_text(const std::string& text, NumberTextError error);
 
 }  // namespace qel::bindings

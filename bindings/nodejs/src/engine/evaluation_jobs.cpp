@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "bindings/nodejs/src/binding/fixed_errors.h"
 #include "bindings/nodejs/src/binding/module_instance.h"
 #include "bindings/nodejs/src/binding/json_to_js.h"
 #include "bindings/nodejs/src/binding/result_text.h"
@@ -69,22 +68,14 @@ SettleStep evaluation_step(ResultForm form, engine::EvaluationJson outcome) {
   });
 }
 
-// The context's text becomes a Variable on the worker; a number the exact decimal type cannot
-// hold ends the job without asking anyone, as "Hook timed out".
-std::optional<types::Variable> context_variable(const ContextText& context) {
-  auto graph = read_context_text(context);
-  if (!graph) return std::nullopt;
-  auto variable = types::variable_from_json_graph(*graph);
-  if (!variable) return std::nullopt;
-  return std::move(*variable);
-}
-
 asio::awaitable<void> decision_job(std::shared_ptr<const engine::Decision> decision,
                                    ContextText context, engine::EvaluationOptions options,
                                    ResultForm form, Settler settler) {
-  std::optional<types::Variable> variable = context_variable(context);
+  // The context's text becomes a Variable on the worker; a number the exact decimal type cannot
+  // hold fails the call without asking anyone.
+  auto variable = context_variable(context);
   if (!variable) {
-    settler.settle(error_step(form, fixed_error(hook_timed_out_text)));
+    settler.settle(error_step(form, own_error(variable.error())));
     co_return;
   }
   engine::EvaluationJson outcome =
@@ -96,9 +87,10 @@ asio::awaitable<void> engine_job(std::shared_ptr<const engine::DecisionEngine> e
                                  std::string key, ContextText context,
                                  engine::EvaluationOptions options, ResultForm form,
                                  Settler settler) {
-  std::optional<types::Variable> variable = context_variable(context);
+  // Before the loader is asked.
+  auto variable = context_variable(context);
   if (!variable) {
-    settler.settle(error_step(form, fixed_error(hook_timed_out_text)));
+    settler.settle(error_step(form, own_error(variable.error())));
     co_return;
   }
   engine::EvaluationJson outcome =
