@@ -29,12 +29,15 @@ test('constructor options', async (t) => {
     }
   });
   await t.test('a loader or customHandler that is not a function', () => {
-    for (const options of [{ loader: null }, { loader: 5 }, { customHandler: 'f' }, { loader: async () => {}, customHandler: {} }]) {
-      assert.throws(() => new QelEngine(options), (error) => {
-        assert.equal(error.code, 'InvalidArg');
-        assert.equal(error.message, '');
-        return true;
-      });
+    const rows = [
+      { options: { loader: null }, message: 'Expected a function, received null on QelEngineOptions.loader' },
+      { options: { loader: 5 }, message: 'Expected a function, received number on QelEngineOptions.loader' },
+      { options: { customHandler: 'f' }, message: 'Expected a function, received string on QelEngineOptions.customHandler' },
+      { options: { loader: async () => {}, customHandler: {} }, message: 'Expected a function, received object on QelEngineOptions.customHandler' },
+      { options: { loader: [], customHandler: 1 }, message: 'Expected a function, received array on QelEngineOptions.loader' },
+    ];
+    for (const { options, message } of rows) {
+      assert.throws(() => new QelEngine(options), { code: 'InvalidArg', message });
     }
   });
   await t.test('a getter that throws is rethrown', () => {

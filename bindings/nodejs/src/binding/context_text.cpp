@@ -30,8 +30,8 @@ class GraphBuilder {
     std::vector<JsonGraph::Member> members;
   };
 
-  explicit GraphBuilder(const std::vector<ContextText::Repeat>& repeats) noexcept
-      : repeats_(repeats) {}
+  GraphBuilder(const std::vector<ContextText::Repeat>& repeats, WholeNumbers whole) noexcept
+      : repeats_(repeats), whole_(whole) {}
 
   JsonGraph take_graph() && { return std::move(graph_); }
   // False when a repeat named a container the text had not opened before it.
@@ -67,7 +67,8 @@ class GraphBuilder {
     const char* const end = number.text.data() + number.text.size();
     const auto [next, ec] = std::from_chars(number.text.data(), end, value);
     if (ec != std::errc{} || next != end) return std::unexpected(std::string_view("invalid number"));
-    auto json = json_number_from_double(value);
+    auto json = whole_ == WholeNumbers::FloatingPoint ? floating_json_number_from_double(value)
+                                                      : json_number_from_double(value);
     if (!json) return std::unexpected(std::string_view("invalid number"));
     return graph_.add_scalar(JsonValue(std::move(*json)));
   }
@@ -100,6 +101,7 @@ class GraphBuilder {
   }
 
   const std::vector<ContextText::Repeat>& repeats_;
+  WholeNumbers whole_;
   JsonGraph graph_;
   std::vector<Value> containers_;  // by number
   std::uint64_t written_ = 0;
@@ -128,8 +130,9 @@ std::vector<ContextText::Repeat> read_context_repeats(std::string_view listed) {
   return repeats;
 }
 
-std::expected<types::JsonGraph, std::string> read_context_text(const ContextText& context) {
-  GraphBuilder builder(context.repeats);
+std::expected<types::JsonGraph, std::string> read_context_text(const ContextText& context,
+                                                               WholeNumbers whole) {
+  GraphBuilder builder(context.repeats, whole);
   types::JsonReader reader(context.text);
   auto root = reader.read_document(builder);
   if (!root) return std::unexpected(root.error().display());

@@ -82,6 +82,18 @@ std::expected<types::JsonNumber, NumberRefusal> json_number_from_double(double v
   return shortest_text(value);
 }
 
+std::expected<types::JsonNumber, NumberRefusal> floating_json_number_from_double(double value) {
+  auto number = json_number_from_double(value);
+  if (!number || std::trunc(value) != value || value == 0 ||
+      (value >= -2147483648.0 && value <= 4294967295.0)) {
+    return number;
+  }
+  std::array<char, 32> buffer{};
+  const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                       std::chars_format::scientific);
+  return types::JsonNumber(std::string(buffer.data(), end));
+}
+
 std::optional<types::JsonNumber> document_number_from_double(double value) {
   if (!std::isfinite(value)) return std::nullopt;
   const double whole = std::trunc(value);

@@ -22,6 +22,12 @@ std::string_view number_refusal_text(NumberRefusal refusal) noexcept;
 // double, so 0.1 stays 0.1 rather than 0.1000000000000000055511151231257827.
 std::expected<types::JsonNumber, NumberRefusal> json_number_from_double(double value);
 
+// As json_number_from_double, except that a whole number outside the 32-bit ranges stays a
+// floating-point number: its shortest digits in scientific form ("1e+20", "5e+09"), which
+// json_to_js reads back as the same double, where the integer text would come back as a string
+// of digits from 2^63 on.
+std::expected<types::JsonNumber, NumberRefusal> floating_json_number_from_double(double value);
+
 // How numbers of a document given as a JavaScript object enter its JSON value. A number within
 // the double epsilon of its truncation is whole and becomes that integer, clamped to the signed
 // 64-bit range (so 1e30 becomes 9223372036854775807); any other finite number its shortest

@@ -26,23 +26,35 @@ struct EngineCallbacks {
   std::optional<napi_value> custom_handler;
 };
 
-// QelEngineOptions: undefined and null give no callbacks; a field that is undefined is absent.
+// A callback field: absent when undefined; anything else must be a function, refused with
+// InvalidArg (the status with which Node-API would refuse it as a thread-safe function's
+// callback) and the field's place.
+std::expected<std::optional<napi_value>, ErrorValue> read_callback_field(napi_env env,
+                                                                        napi_value options,
+                                                                        const char* name) {
+  const std::string place = std::string("QelEngineOptions.") + name;
+  auto field = read_optional_property(env, options, name);
+  if (!field) return std::unexpected(with_field_suffix(std::move(field.error()), place));
+  if (!*field) return std::nullopt;
+  napi_valuetype type = napi_undefined;
+  QEL_TRY(check(napi_typeof(env, **field, &type), "Failed to read the engine options"));
+  if (type != napi_function) {
+    return std::unexpected(with_field_suffix(
+        status_error(napi_invalid_arg, "Expected a function, received " +
+                                           std::string(value_kind_name(env, **field))),
+        place));
+  }
+  return *field;
+}
+
+// QelEngineOptions: undefined and null give no callbacks.
 std::expected<EngineCallbacks, ErrorValue> read_engine_options(napi_env env, napi_value options) {
   napi_valuetype type = napi_undefined;
   QEL_TRY(check(napi_typeof(env, options, &type), "Failed to read the engine options"));
   if (type == napi_undefined || type == napi_null) return EngineCallbacks{};
   EngineCallbacks callbacks;
-  auto loader = read_optional_property(env, options, "loader");
-  if (!loader) {
-    return std::unexpected(with_field_suffix(std::move(loader.error()), "QelEngineOptions.loader"));
-  }
-  callbacks.loader = *loader;
-  auto custom_handler = read_optional_property(env, options, "customHandler");
-  if (!custom_handler) {
-    return std::unexpected(
-        with_field_suffix(std::move(custom_handler.error()), "QelEngineOptions.customHandler"));
-  }
-  callbacks.custom_handler = *custom_handler;
+  QEL_ASSIGN_OR_RETURN(callbacks.loader, read_callback_field(env, options, "loader"));
+  QEL_ASSIGN_OR_RETURN(callbacks.custom_handler, read_callback_field(env, options, "customHandler"));
   return callbacks;
 }
 
