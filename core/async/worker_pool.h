@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/async/available_processors.h"
 #include "core/async/pinned_worker.h"
 #include "core/async/wake_board.h"
 
@@ -99,11 +100,9 @@ class WorkerPool {
   std::vector<std::unique_ptr<PinnedWorker>> workers_;
 };
 
-// Processors this process may run on (its affinity mask), or 1 when the system cannot tell.
-std::size_t available_processors() noexcept;
 
 // The process's pool, made on first use (once, however many threads ask at the same time) with
-// one worker per available processor, and never destroyed: its threads may still run jobs when
+// one worker per available processor (available_processors.h), and never destroyed: its threads may still run jobs when
 // the process ends.
 WorkerPool& pinned_worker_pool();
 

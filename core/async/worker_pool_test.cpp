@@ -15,10 +15,16 @@
 namespace qel::async {
 namespace {
 
-// Waits (without a deadline that could fail a slow run) until the condition holds.
+// Waits until the condition holds; false when it is still false after a minute (far beyond what
+// the slowest build needs), so that a lost job fails its test instead of hanging it.
 template <class Condition>
-void wait_until(Condition condition) {
-  while (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+[[nodiscard]] bool wait_until(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 std::uint64_t total_outstanding(WorkerPool& pool) {
@@ -74,17 +80,17 @@ TEST(WorkerPool, LongJobsSpreadOverAllWorkersAndCountsReturnToZero) {
       ++finished;
     });
   }
-  wait_until([&] {
+  ASSERT_TRUE(wait_until([&] {
     const std::scoped_lock lock(mutex);
     return threads.size() == workers;
-  });
+  }));
   for (std::size_t index = 0; index < workers; ++index) {
     EXPECT_EQ(pool.worker(index).outstanding(), 1u) << index;
     EXPECT_TRUE(threads.contains(pool.worker(index).thread_id())) << index;
   }
   for (auto& answer : answers) answer.send(1);
-  wait_until([&] { return finished == static_cast<int>(workers); });
-  wait_until([&] { return total_outstanding(pool) == 0; });
+  ASSERT_TRUE(wait_until([&] { return finished == static_cast<int>(workers); }));
+  ASSERT_TRUE(wait_until([&] { return total_outstanding(pool) == 0; }));
 }
 
 // One worker: a job waiting for an answer does not hold the worker; the next job runs and
@@ -103,9 +109,9 @@ TEST(WorkerPool, AWaitingJobLetsItsWorkerRunOthers) {
     sender.send("from the second job");
     co_return;
   });
-  wait_until([&] { return done.load(); });
+  ASSERT_TRUE(wait_until([&] { return done.load(); }));
   EXPECT_EQ(received, "from the second job");
-  wait_until([&] { return total_outstanding(pool) == 0; });
+  ASSERT_TRUE(wait_until([&] { return total_outstanding(pool) == 0; }));
 }
 
 // Jobs that fail, and jobs dropped unfinished with their pool, give their counts back.
@@ -117,12 +123,12 @@ TEST(WorkerPool, FailedAndDroppedJobsGiveTheirCountsBack) {
       throw std::runtime_error("job failed");
       co_return;
     });
-    wait_until([&] { return total_outstanding(pool) == 0; });
+    ASSERT_TRUE(wait_until([&] { return total_outstanding(pool) == 0; }));
     auto [sender, receiver] = make_oneshot<int>();
     pool.spawn([receiver = std::move(receiver)]() mutable -> asio::awaitable<void> {
       co_await receiver.receive();
     });
-    wait_until([&] { return total_outstanding(pool) == 1; });
+    ASSERT_TRUE(wait_until([&] { return total_outstanding(pool) == 1; }));
     outstanding_seen = total_outstanding(pool);
     // The pool goes first, with the job still waiting; the sender after it.
   }
@@ -146,15 +152,17 @@ TEST(WorkerPool, JobsHandedToWorkersGoingToSleepAllRun) {
           ++finished;
           co_return;
         });
-        if (thread == 0) wait_until([&] { return finished.load() > before; });
+        if (thread == 0) {
+          ASSERT_TRUE(wait_until([&] { return finished.load() > before; }));
+        }
         const auto pause = worker_idle_spin * ((job + thread) % 5) / 2;
         std::this_thread::sleep_for(pause);
       }
     });
   }
   for (auto& thread : handing) thread.join();
-  wait_until([&] { return finished == threads * jobs_per_thread; });
-  wait_until([&] { return total_outstanding(pool) == 0; });
+  ASSERT_TRUE(wait_until([&] { return finished == threads * jobs_per_thread; }));
+  ASSERT_TRUE(wait_until([&] { return total_outstanding(pool) == 0; }));
 }
 
 TEST(WakeBoard, RequestsGoToASpinningWorkerOnceOrBackToTheCaller) {
