@@ -114,6 +114,53 @@ TEST(WorkerPool, AWaitingJobLetsItsWorkerRunOthers) {
   ASSERT_TRUE(wait_until([&] { return total_outstanding(pool) == 0; }));
 }
 
+// Sets the flag when the test ends, however it ends, so that a job spinning on it lets its worker
+// stop.
+struct ReleaseAtEnd {
+  std::atomic<bool>& flag;
+  ~ReleaseAtEnd() { flag = true; }
+};
+
+// Worker 0's thread is held by the code of one job, worker 1's job waits for an answer: with the
+// counts at 1 and 1, the next job goes to worker 0, first on ties, and waits in its inbox. Not
+// started, it holds nothing of that thread, and idle worker 1 takes it, with its count; the jobs
+// already started stay where they are.
+TEST(WorkerPool, AJobWaitingBehindABusyWorkerIsTakenByAnIdleOne) {
+  WorkerPool pool(2);
+  std::atomic<bool> release = false;
+  const ReleaseAtEnd release_at_end{release};
+  std::atomic<bool> holding = false;
+  EXPECT_EQ(pool.spawn([&]() -> asio::awaitable<void> {
+    holding = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    co_return;
+  }), 0u);
+  ASSERT_TRUE(wait_until([&] { return holding.load(); }));
+  auto [sender, receiver] = make_oneshot<int>();
+  std::atomic<bool> waiting = false;
+  EXPECT_EQ(pool.spawn([&, receiver = std::move(receiver)]() mutable -> asio::awaitable<void> {
+    waiting = true;
+    co_await receiver.receive();
+  }), 1u);
+  ASSERT_TRUE(wait_until([&] { return waiting.load(); }));
+  std::atomic<bool> ran = false;
+  std::atomic<std::thread::id> ran_on;
+  const auto handed_at = std::chrono::steady_clock::now();
+  EXPECT_EQ(pool.spawn([&]() -> asio::awaitable<void> {
+    ran_on = std::this_thread::get_id();
+    ran = true;
+    co_return;
+  }), 0u);
+  ASSERT_TRUE(wait_until([&] { return ran.load(); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - handed_at, waiting_job_taken_after);
+  EXPECT_EQ(ran_on.load(), pool.worker(1).thread_id());
+  EXPECT_EQ(pool.worker(0).outstanding(), 1u);
+  EXPECT_EQ(pool.worker(1).outstanding(), 1u);
+  release = true;
+  sender.send(1);
+  ASSERT_TRUE(wait_until([&] { return total_outstanding(pool) == 0; }));
+}
+
 // Jobs that fail, and jobs dropped unfinished with their pool, give their counts back.
 TEST(WorkerPool, FailedAndDroppedJobsGiveTheirCountsBack) {
   std::atomic<std::uint64_t> outstanding_seen = 1;
