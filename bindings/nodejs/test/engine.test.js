@@ -6,7 +6,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { qel } = require('./support.js');
-const { doubling, failing, chain, bytes } = require('./documents.js');
+const { doubling, failing, chain, moduleNode, bytes } = require('./documents.js');
 
 const { QelEngine, QelDecision } = qel;
 
@@ -194,14 +194,38 @@ test('dispose', async (t) => {
     const engine = new QelEngine();
     assert.equal(engine.dispose(), undefined);
   });
-  await t.test('pending promises still settle', async () => {
+  await t.test('a function node looping in an evaluation by key is stopped', { timeout: 60000 }, async () => {
+    qel.overrideConfig({ functionTimeoutMillis: 600000 });
+    try {
+      let loaded = false;
+      const engine = new QelEngine({ loader: async () => {
+        loaded = true;
+        return bytes(chain(moduleNode('f', 'export const handler = () => { for (;;) {} };')));
+      } });
+      const pending = engine.safeEvaluate('k', {});
+      while (!loaded) await new Promise((resolve) => setImmediate(resolve));
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      engine.dispose();
+      const outcome = await pending;
+      assert.equal(outcome.success, false);
+      assert.equal(outcome.error.message, 'Hook timed out');
+    } finally {
+      qel.overrideConfig({ functionTimeoutMillis: 5000 });
+    }
+  });
+  await t.test('evaluations by key under way are dropped; their promises still settle', async () => {
     let answer;
     const engine = new QelEngine({ loader: () => new Promise((resolve) => { answer = resolve; }) });
     const pending = engine.safeEvaluate('k', { price: 1 });
+    // A decision's evaluation goes on: only the engine's own are stopped.
+    const sleeping = engine.createDecision(chain(moduleNode('s',
+      'export const handler = async () => { await console.sleep(50); return { slept: true }; };'))).evaluate({});
     while (answer === undefined) await new Promise((resolve) => setImmediate(resolve));
     engine.dispose();
     answer(bytes(doubling));
     const outcome = await pending;
-    assert.equal(outcome.success, true);
+    assert.equal(outcome.success, false);
+    assert.equal(outcome.error.message, 'Hook timed out');
+    assert.deepEqual((await sleeping).result, { slept: true });
   });
 });

@@ -31,7 +31,7 @@ asio::awaitable<EvaluationJson> evaluate_decision(Decision decision, types::Vari
       std::make_shared<FunctionRuntimeCell>(
           FunctionRuntimeCell{registered_function_node_runner(), nullptr}),
       std::make_shared<ValidatorCacheCell>(decision.validator_cache()), decision.loader(),
-      decision.adapter()};
+      decision.adapter(), options.stop};
   auto graph = build_decision_graph(DecisionGraphConfig{std::move(extensions), decision.content(),
                                                         0, options.max_depth,
                                                         options.trace != TraceMode::None,

@@ -9,6 +9,7 @@
 // Decision's cache serves all its evaluations) and guards itself.
 
 #include <memory>
+#include <stop_token>
 
 #include "core/engine/loader/loader.h"
 #include "core/engine/nodes/custom/custom_node_adapter.h"
@@ -45,6 +46,8 @@ struct NodeExtensions {
   std::shared_ptr<ValidatorCacheCell> validator_cache;
   std::shared_ptr<Loader> loader;
   std::shared_ptr<CustomNodeAdapter> adapter;
+  // The evaluation's EvaluationOptions::stop.
+  std::stop_token stop = {};
 };
 
 // Two new cells (the function cell with the registered function-node runner), a NoopLoader and

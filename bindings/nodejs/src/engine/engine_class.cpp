@@ -8,6 +8,7 @@
 #include "bindings/nodejs/src/binding/js_property.h"
 #include "bindings/nodejs/src/binding/js_string.h"
 #include "bindings/nodejs/src/binding/js_to_json.h"
+#include "bindings/nodejs/src/binding/module_instance.h"
 #include "bindings/nodejs/src/binding/native_construction.h"
 #include "bindings/nodejs/src/custom_node/custom_node_bridge.h"
 #include "bindings/nodejs/src/decision/decision_class.h"
@@ -71,7 +72,9 @@ napi_value construct(napi_env env, napi_callback_info info) {
     QEL_TRY(require_new_target(env, info, EngineNative::class_name));
     QEL_ASSIGN_OR_RETURN(CallbackArguments<1> arguments, callback_arguments<1>(env, info));
     QEL_ASSIGN_OR_RETURN(EngineCallbacks callbacks, read_engine_options(env, arguments.values[0]));
-    auto native = std::make_unique<EngineNative>();
+    const ModuleInstance* instance = module_instance(env);
+    if (instance == nullptr) return std::unexpected(own_error("The module is not initialised"));
+    auto native = std::make_unique<EngineNative>(instance->evaluation_stop());
     // A failure after the loader's handle was made drops it again, which releases its function.
     QEL_ASSIGN_OR_RETURN(native->loader_handle,
                          optional_handle(env, callbacks.loader, DecisionLoader::call_loader));
@@ -93,7 +96,8 @@ napi_value undefined_value(napi_env env) {
 }
 
 // The calls already queued are dropped unrun: their loads fail with "channel closed", later
-// ones with an empty source. Decisions and evaluations that need neither callback keep working.
+// ones with an empty source. Evaluations by key under way are asked to stop. Decisions and
+// evaluations that need neither callback keep working.
 napi_value dispose(napi_env env, napi_callback_info info) {
   return guard_callback(env, [&]() -> Callback {
     QEL_ASSIGN_OR_RETURN(CallbackArguments<0> arguments, callback_arguments<0>(env, info));
@@ -101,6 +105,7 @@ napi_value dispose(napi_env env, napi_callback_info info) {
     for (const auto& handle : {native->loader_handle, native->custom_handler_handle}) {
       if (handle) handle->abort();
     }
+    native->evaluations.stop_and_renew();
     return undefined_value(env);
   });
 }
@@ -115,7 +120,7 @@ napi_value evaluate(napi_env env, napi_callback_info info) {
     QEL_ASSIGN_OR_RETURN(std::optional<QelEvaluateOptions> options,
                          read_evaluate_options(env, arguments.values[2]));
     return launch_engine_evaluation(env, native->engine, std::move(key), std::move(context),
-                                    options, Form);
+                                    options, Form, native->evaluations.token());
   });
 }
 
