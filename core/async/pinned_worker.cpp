@@ -20,9 +20,11 @@ inline void relax_processor() noexcept {
 #endif
 }
 
-constexpr auto taken_after_ticks =
-    std::chrono::duration_cast<std::chrono::steady_clock::duration>(waiting_job_taken_after)
-        .count();
+constexpr std::chrono::steady_clock::rep ticks_of(std::chrono::milliseconds duration) {
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(duration).count();
+}
+constexpr auto taken_from_running_ticks = ticks_of(job_taken_from_running_worker_after);
+constexpr auto taken_from_other_ticks = ticks_of(job_taken_from_other_worker_after);
 
 }  // namespace
 
@@ -87,14 +89,25 @@ void PinnedWorker::call_idle_worker(const PinnedWorker& busy) noexcept {
   }
 }
 
-PinnedWorker::Ticks PinnedWorker::earliest_waiting_peer_job() const noexcept {
+PinnedWorker::Ticks PinnedWorker::takeable_at() const noexcept {
+  const Ticks since = waiting_since_.load(std::memory_order_seq_cst);
+  if (since == none_waiting) return none_waiting;
+  return since + (activity_.load(std::memory_order_seq_cst) == Activity::Running
+                      ? taken_from_running_ticks
+                      : taken_from_other_ticks);
+}
+
+PinnedWorker::Ticks PinnedWorker::earliest_peer_job(Ticks (PinnedWorker::*time)() const noexcept)
+    const noexcept {
   Ticks earliest = none_waiting;
   for (const auto& peer : peers_) {
-    if (peer.get() != this) {
-      earliest = std::min(earliest, peer->waiting_since_.load(std::memory_order_seq_cst));
-    }
+    if (peer.get() != this) earliest = std::min(earliest, ((*peer).*time)());
   }
   return earliest;
+}
+
+PinnedWorker::Ticks PinnedWorker::waiting_since() const noexcept {
+  return waiting_since_.load(std::memory_order_seq_cst);
 }
 
 bool PinnedWorker::take_from(PinnedWorker& worker) {
@@ -116,12 +129,11 @@ bool PinnedWorker::start_waiting_job() {
   if (waiting_since_.load(std::memory_order_acquire) != none_waiting && take_from(*this)) {
     return true;
   }
-  if (earliest_waiting_peer_job() == none_waiting) return false;
+  if (earliest_peer_job(&PinnedWorker::waiting_since) == none_waiting) return false;
   const Ticks now = Clock::now().time_since_epoch().count();
   for (std::size_t step = 1; step < peers_.size(); ++step) {
     PinnedWorker& peer = *peers_[(index_ + step) % peers_.size()];
-    const Ticks since = peer.waiting_since_.load(std::memory_order_acquire);
-    if (since != none_waiting && now - since >= taken_after_ticks && take_from(peer)) return true;
+    if (peer.takeable_at() <= now && take_from(peer)) return true;
   }
   return false;
 }
@@ -142,8 +154,8 @@ void PinnedWorker::start_job(HandedJob job) noexcept {
 std::size_t PinnedWorker::run_handlers() {
   activity_.store(Activity::Running, std::memory_order_seq_cst);
   // Jobs that wait now may wait behind whatever runs.
-  if (waiting_since_.load(std::memory_order_seq_cst) != none_waiting ||
-      earliest_waiting_peer_job() != none_waiting) {
+  if (waiting_since() != none_waiting ||
+      earliest_peer_job(&PinnedWorker::waiting_since) != none_waiting) {
     call_idle_worker(*this);
   }
   const std::size_t ran = context_.poll();
@@ -178,12 +190,14 @@ bool PinnedWorker::spin_for_work() {
 void PinnedWorker::sleep() {
   wake_posted_.store(false, std::memory_order_seq_cst);
   activity_.store(Activity::Sleeping, std::memory_order_seq_cst);
-  const Ticks peer_job = earliest_waiting_peer_job();
-  if (waiting_since_.load(std::memory_order_seq_cst) == none_waiting) {
+  // A worker that starts running handlers while a job waits wakes this one again, and so
+  // brings the time a job can be taken forward.
+  const Ticks peer_job = earliest_peer_job(&PinnedWorker::takeable_at);
+  if (waiting_since() == none_waiting) {
     if (peer_job == none_waiting) {
       context_.run_one();
-    } else {
-      context_.run_one_until(Clock::time_point(Clock::duration(peer_job + taken_after_ticks)));
+    } else if (peer_job > Clock::now().time_since_epoch().count()) {
+      context_.run_one_until(Clock::time_point(Clock::duration(peer_job)));
     }
   }
   activity_.store(Activity::Looking, std::memory_order_seq_cst);

@@ -12,7 +12,7 @@
 // A job waits in the inbox only until it starts, and a job not yet started holds nothing of its
 // thread: when its worker runs the code of other jobs for long (a function node's loop may take
 // seconds), an idle worker takes the job from the inbox and starts it itself, once the job has
-// waited waiting_job_taken_after. The inbox is taken one job at a time, so that every job but
+// waited long enough (job_taken_from_running_worker_after). The inbox is taken one job at a time, so that every job but
 // the one starting stays there to be taken. Each worker says what it is doing (looking for
 // work, running handlers, sleeping): a job handed to a worker that is not looking, and a job
 // left in an inbox when a worker starts running handlers, call an idle worker, unless one that
@@ -48,10 +48,13 @@ inline constexpr std::chrono::microseconds worker_idle_spin{50};
 
 // How long a job may wait in the inbox of its worker before another worker takes it. A worker
 // that is looking takes its inbox within microseconds, and one woken from sleep within the
-// kernel's wake-up time; only a worker held by a long handler leaves a job waiting longer. Well
-// above the slowest wake-up on a loaded machine, so that jobs land where the least-loaded choice
-// put them, and far below the seconds a held job would otherwise wait.
-inline constexpr std::chrono::milliseconds waiting_job_taken_after{5};
+// kernel's wake-up time; a worker running handlers may be held by one for seconds. From a worker
+// known to run handlers, a job is taken soon; from one that sleeps (slow to wake on a loaded
+// machine, or held by the handler that woke it) only well after the slowest wake-up, so that
+// jobs land where the least-loaded choice put them. Both far below the seconds a held job would
+// otherwise wait.
+inline constexpr std::chrono::milliseconds job_taken_from_running_worker_after{5};
+inline constexpr std::chrono::milliseconds job_taken_from_other_worker_after{100};
 
 class PinnedWorker {
  public:
@@ -116,8 +119,13 @@ class PinnedWorker {
   void start_job(HandedJob job) noexcept;
   // Runs the handlers that are ready; gives their number.
   std::size_t run_handlers();
-  // When the longest waiting job of a peer's inbox was handed over; none_waiting when none waits.
-  Ticks earliest_waiting_peer_job() const noexcept;
+  // When the oldest job of the inbox was handed over, and when another worker may take it
+  // (job_taken_from_running_worker_after or job_taken_from_other_worker_after later, by what
+  // this one does now); none_waiting when no job waits.
+  Ticks waiting_since() const noexcept;
+  Ticks takeable_at() const noexcept;
+  // The earliest of those times over the peers' inboxes.
+  Ticks earliest_peer_job(Ticks (PinnedWorker::*time)() const noexcept) const noexcept;
   // Makes sure some worker other than `busy` comes to the jobs waiting: one that is looking
   // sees them itself; else one that sleeps is woken.
   void call_idle_worker(const PinnedWorker& busy) noexcept;

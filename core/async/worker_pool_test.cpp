@@ -152,7 +152,7 @@ TEST(WorkerPool, AJobWaitingBehindABusyWorkerIsTakenByAnIdleOne) {
     co_return;
   }), 0u);
   ASSERT_TRUE(wait_until([&] { return ran.load(); }));
-  EXPECT_GE(std::chrono::steady_clock::now() - handed_at, waiting_job_taken_after);
+  EXPECT_GE(std::chrono::steady_clock::now() - handed_at, job_taken_from_running_worker_after);
   EXPECT_EQ(ran_on.load(), pool.worker(1).thread_id());
   EXPECT_EQ(pool.worker(0).outstanding(), 1u);
   EXPECT_EQ(pool.worker(1).outstanding(), 1u);
