@@ -65,6 +65,34 @@ INSTANTIATE_TEST_SUITE_P(
                       SenderThreadCase{"dropped", false,
                                        Received(std::unexpected(ChannelError::Closed))}));
 
+// The way an adapter hands work to a thread of its own: the coroutine posts what the work needs
+// (owned data only) with the sender, the other thread makes the answer from it, and the
+// coroutine goes on with the answer on its own thread.
+TEST(OneShot, AnswersWorkHandedToAnotherThread) {
+  asio::io_context context;
+  asio::thread_pool other(1);
+  std::optional<std::string> answered;
+  std::thread::id answered_on;
+  std::thread::id resumed_on;
+  auto ask = [&](std::string request) -> asio::awaitable<void> {
+    auto [sender, receiver] = make_oneshot<std::string>();
+    asio::post(other, [&answered_on, request = std::move(request),
+                       sender = std::move(sender)]() mutable {
+      answered_on = std::this_thread::get_id();
+      sender.send(R"({"input":)" + request + "}");
+    });
+    auto answer = co_await receiver.receive();
+    if (answer) answered = std::move(*answer);
+    resumed_on = std::this_thread::get_id();
+  };
+  asio::co_spawn(context, ask(R"({"in":1})"), asio::detached);
+  context.run();
+  other.join();
+  EXPECT_EQ(answered, R"({"input":{"in":1}})");
+  EXPECT_NE(answered_on, std::this_thread::get_id());
+  EXPECT_EQ(resumed_on, std::this_thread::get_id());
+}
+
 TEST(OneShot, ClosedChannelReadsAsChannelClosed) {
   EXPECT_EQ(channel_error_text(ChannelError::Closed), "channel closed");
 }

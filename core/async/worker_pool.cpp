@@ -1,7 +1,5 @@
 #include "core/async/worker_pool.h"
 
-#include <sched.h>
-
 #include <algorithm>
 
 namespace qel::async {
@@ -37,14 +35,6 @@ WorkerPool::Choice WorkerPool::choose_worker() {
       return Choice{best, JobCount(workers_[best]->outstanding_count())};
     }
   }
-}
-
-std::size_t available_processors() noexcept {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
-  const int count = CPU_COUNT(&set);
-  return count > 0 ? static_cast<std::size_t>(count) : 1;
 }
 
 namespace {

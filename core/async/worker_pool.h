@@ -13,46 +13,25 @@
 // the job ends, however it ends (finished, failed, or dropped with its executor).
 //
 // A job is handed over through the worker's inbox and started by the worker itself
-// (pinned_worker.h).
+// (pinned_worker.h). A job not yet started holds nothing of its thread, so when the worker is
+// busy running another job's code, an idle worker takes it from the inbox and runs it instead,
+// with the count moving along; once started, a job never changes threads.
 
 #include <asio/awaitable.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "core/async/available_processors.h"
+#include "core/async/job_count.h"
 #include "core/async/pinned_worker.h"
 #include "core/async/wake_board.h"
 
 namespace qel::async {
-
-// Holds one unit of a worker's outstanding-job count and gives it back when destroyed.
-class JobCount {
- public:
-  explicit JobCount(std::atomic<std::uint64_t>& count) noexcept : count_(&count) {}
-  JobCount(JobCount&& other) noexcept : count_(std::exchange(other.count_, nullptr)) {}
-  JobCount& operator=(JobCount&& other) noexcept {
-    if (this != &other) {
-      release();
-      count_ = std::exchange(other.count_, nullptr);
-    }
-    return *this;
-  }
-  JobCount(const JobCount&) = delete;
-  JobCount& operator=(const JobCount&) = delete;
-  ~JobCount() { release(); }
-
- private:
-  void release() noexcept {
-    if (count_ != nullptr) std::exchange(count_, nullptr)->fetch_sub(1, std::memory_order_acq_rel);
-  }
-
-  std::atomic<std::uint64_t>* count_;
-};
 
 class WorkerPool {
  public:
@@ -73,18 +52,20 @@ class WorkerPool {
   // The least-loaded worker, first on ties, with its count raised by one.
   Choice choose_worker();
 
-  // Runs the job to its end on the least-loaded worker. `make_job` is called on that worker and
-  // returns an asio::awaitable<void>; whatever it captures must be safe to move to another
-  // thread. An exception escaping the job ends it (and is dropped): a job reports its own end.
+  // Hands the job to the least-loaded worker and gives its index; the job runs to its end there,
+  // or on an idle worker that took it before it started. `make_job` is called on the worker that
+  // runs it and returns an asio::awaitable<void>; whatever it captures must be safe to move to
+  // another thread. An exception escaping the job ends it (and is dropped): a job reports its
+  // own end.
   template <class MakeJob>
   std::size_t spawn(MakeJob make_job) {
     Choice choice = choose_worker();
-    PinnedWorker& worker = *workers_[choice.index];
-    worker.hand_over([&worker, count = std::move(choice.count),
-                      make_job = std::move(make_job)]() mutable {
-      asio::co_spawn(worker.executor(), run_counted(std::move(count), std::move(make_job)),
-                     asio::detached);
-    });
+    workers_[choice.index]->hand_over(
+        std::move(choice.count),
+        [make_job = std::move(make_job)](PinnedWorker::Executor executor, JobCount count) mutable {
+          asio::co_spawn(executor, run_counted(std::move(count), std::move(make_job)),
+                         asio::detached);
+        });
     return choice.index;
   }
 
@@ -99,11 +80,9 @@ class WorkerPool {
   std::vector<std::unique_ptr<PinnedWorker>> workers_;
 };
 
-// Processors this process may run on (its affinity mask), or 1 when the system cannot tell.
-std::size_t available_processors() noexcept;
 
 // The process's pool, made on first use (once, however many threads ask at the same time) with
-// one worker per available processor, and never destroyed: its threads may still run jobs when
+// one worker per available processor (available_processors.h), and never destroyed: its threads may still run jobs when
 // the process ends.
 WorkerPool& pinned_worker_pool();
 

@@ -15,10 +15,16 @@
 namespace qel::async {
 namespace {
 
-// Waits (without a deadline that could fail a slow run) until the condition holds.
+// Waits until the condition holds; false when it is still false after a minute (far beyond what
+// the slowest build needs), so that a lost job fails its test instead of hanging it.
 template <class Condition>
-void wait_until(Condition condition) {
-  while (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+[[nodiscard]] bool wait_until(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 std::uint64_t total_outstanding(WorkerPool& pool) {
@@ -74,17 +80,17 @@ TEST(WorkerPool, LongJobsSpreadOverAllWorkersAndCountsReturnToZero) {
       ++finished;
     });
   }
-  wait_until([&] {
+  ASSERT_TRUE(wait_until([&] {
     const std::scoped_lock lock(mutex);
     return threads.size() == workers;
-  });
+  }));
   for (std::size_t index = 0; index < workers; ++index) {
     EXPECT_EQ(pool.worker(index).outstanding(), 1u) << index;
     EXPECT_TRUE(threads.contains(pool.worker(index).thread_id())) << index;
   }
   for (auto& answer : answers) answer.send(1);
-  wait_until([&] { return finished == static_cast<int>(workers); });
-  wait_until([&] { return total_outstanding(pool) == 0; });
+  ASSERT_TRUE(wait_until([&] { return finished == static_cast<int>(workers); }));
+  ASSERT_TRUE(wait_until([&] { return total_outstanding(pool) == 0; }));
 }
 
 // One worker: a job waiting for an answer does not hold the worker; the next job runs and
@@ -103,9 +109,56 @@ TEST(WorkerPool, AWaitingJobLetsItsWorkerRunOthers) {
     sender.send("from the second job");
     co_return;
   });
-  wait_until([&] { return done.load(); });
+  ASSERT_TRUE(wait_until([&] { return done.load(); }));
   EXPECT_EQ(received, "from the second job");
-  wait_until([&] { return total_outstanding(pool) == 0; });
+  ASSERT_TRUE(wait_until([&] { return total_outstanding(pool) == 0; }));
+}
+
+// Sets the flag when the test ends, however it ends, so that a job spinning on it lets its worker
+// stop.
+struct ReleaseAtEnd {
+  std::atomic<bool>& flag;
+  ~ReleaseAtEnd() { flag = true; }
+};
+
+// Worker 0's thread is held by the code of one job, worker 1's job waits for an answer: with the
+// counts at 1 and 1, the next job goes to worker 0, first on ties, and waits in its inbox. Not
+// started, it holds nothing of that thread, and idle worker 1 takes it, with its count; the jobs
+// already started stay where they are.
+TEST(WorkerPool, AJobWaitingBehindABusyWorkerIsTakenByAnIdleOne) {
+  WorkerPool pool(2);
+  std::atomic<bool> release = false;
+  const ReleaseAtEnd release_at_end{release};
+  std::atomic<bool> holding = false;
+  EXPECT_EQ(pool.spawn([&]() -> asio::awaitable<void> {
+    holding = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    co_return;
+  }), 0u);
+  ASSERT_TRUE(wait_until([&] { return holding.load(); }));
+  auto [sender, receiver] = make_oneshot<int>();
+  std::atomic<bool> waiting = false;
+  EXPECT_EQ(pool.spawn([&, receiver = std::move(receiver)]() mutable -> asio::awaitable<void> {
+    waiting = true;
+    co_await receiver.receive();
+  }), 1u);
+  ASSERT_TRUE(wait_until([&] { return waiting.load(); }));
+  std::atomic<bool> ran = false;
+  std::atomic<std::thread::id> ran_on;
+  const auto handed_at = std::chrono::steady_clock::now();
+  EXPECT_EQ(pool.spawn([&]() -> asio::awaitable<void> {
+    ran_on = std::this_thread::get_id();
+    ran = true;
+    co_return;
+  }), 0u);
+  ASSERT_TRUE(wait_until([&] { return ran.load(); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - handed_at, job_taken_from_running_worker_after);
+  EXPECT_EQ(ran_on.load(), pool.worker(1).thread_id());
+  EXPECT_EQ(pool.worker(0).outstanding(), 1u);
+  EXPECT_EQ(pool.worker(1).outstanding(), 1u);
+  release = true;
+  sender.send(1);
+  ASSERT_TRUE(wait_until([&] { return total_outstanding(pool) == 0; }));
 }
 
 // Jobs that fail, and jobs dropped unfinished with their pool, give their counts back.
@@ -117,12 +170,12 @@ TEST(WorkerPool, FailedAndDroppedJobsGiveTheirCountsBack) {
       throw std::runtime_error("job failed");
       co_return;
     });
-    wait_until([&] { return total_outstanding(pool) == 0; });
+    ASSERT_TRUE(wait_until([&] { return total_outstanding(pool) == 0; }));
     auto [sender, receiver] = make_oneshot<int>();
     pool.spawn([receiver = std::move(receiver)]() mutable -> asio::awaitable<void> {
       co_await receiver.receive();
     });
-    wait_until([&] { return total_outstanding(pool) == 1; });
+    ASSERT_TRUE(wait_until([&] { return total_outstanding(pool) == 1; }));
     outstanding_seen = total_outstanding(pool);
     // The pool goes first, with the job still waiting; the sender after it.
   }
@@ -146,15 +199,17 @@ TEST(WorkerPool, JobsHandedToWorkersGoingToSleepAllRun) {
           ++finished;
           co_return;
         });
-        if (thread == 0) wait_until([&] { return finished.load() > before; });
+        if (thread == 0) {
+          ASSERT_TRUE(wait_until([&] { return finished.load() > before; }));
+        }
         const auto pause = worker_idle_spin * ((job + thread) % 5) / 2;
         std::this_thread::sleep_for(pause);
       }
     });
   }
   for (auto& thread : handing) thread.join();
-  wait_until([&] { return finished == threads * jobs_per_thread; });
-  wait_until([&] { return total_outstanding(pool) == 0; });
+  ASSERT_TRUE(wait_until([&] { return finished == threads * jobs_per_thread; }));
+  ASSERT_TRUE(wait_until([&] { return total_outstanding(pool) == 0; }));
 }
 
 TEST(WakeBoard, RequestsGoToASpinningWorkerOnceOrBackToTheCaller) {

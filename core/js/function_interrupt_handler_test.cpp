@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <stop_token>
+#include <thread>
 
 #include "core/js/quickjs_test_support.h"
 
@@ -47,11 +49,36 @@ TEST(FunctionInterruptHandler, InterruptsOnlyStrictlyAfterTheLimit) {
   }
 }
 
+// A stop requested on the evaluation's token interrupts whatever the time limit says.
+TEST(FunctionInterruptHandler, InterruptsOnceAStopIsRequested) {
+  std::stop_source stop;
+  const FunctionInterruptHandler handler(Clock::now(), std::numeric_limits<std::uint64_t>::max(),
+                                         stop.get_token());
+  EXPECT_FALSE(handler());
+  stop.request_stop();
+  EXPECT_TRUE(handler());
+}
+
 class InterruptedRuntime : public testing::JsFixture {};
 
 TEST_F(InterruptedRuntime, ZeroLimitInterruptsRunningCode) {
   runtime().set_interrupt_handler(FunctionInterruptHandler(Clock::now() - milliseconds(1), 0));
   const JsValue result = eval("for (;;) {}");
+  ASSERT_TRUE(result.is_exception());
+  EXPECT_EQ(pending_message(), "interrupted");
+}
+
+TEST_F(InterruptedRuntime, AStopFromAnotherThreadInterruptsRunningCode) {
+  std::stop_source stop;
+  runtime().set_interrupt_handler(
+      FunctionInterruptHandler(Clock::now(), std::numeric_limits<std::uint64_t>::max(),
+                               stop.get_token()));
+  std::thread stopper([&stop] {
+    std::this_thread::sleep_for(milliseconds(20));
+    stop.request_stop();
+  });
+  const JsValue result = eval("for (;;) {}");
+  stopper.join();
   ASSERT_TRUE(result.is_exception());
   EXPECT_EQ(pending_message(), "interrupted");
 }

@@ -1,9 +1,10 @@
 // An engine disposed while its evaluations run. Each evaluation needs the loader twice (the
 // quote and its sub-decision) and the custom handler once, all answering late; dispose releases
-// both callback handles in the middle. What an evaluation may end with depends on how far it
-// had come: the answer, or the failure of a released handle at the load or the custom node
-// (an empty source before the call was queued, "channel closed" when the queued call was
-// dropped). Every one of them settles.
+// both callback handles in the middle and stops the evaluations under way. What an evaluation
+// may end with depends on how far it had come: the answer, the failure of a released handle at
+// the load or the custom node (an empty source before the call was queued, "channel closed"
+// when the queued call was dropped), or "Hook timed out" when it was stopped. Every one of them
+// settles.
 
 import { checkQuote, quoteContext } from './documents.mjs';
 import { internal, makeCustomHandler, makeLoader } from './callbacks.mjs';
@@ -12,6 +13,7 @@ const released = ['', 'channel closed'];
 
 function kindOf(context, outcome, withFunction) {
   if (outcome.ok) return checkQuote(context, outcome.value.result, { withFunction }) ? 'wrong answer' : 'answered';
+  if (outcome.message === 'Hook timed out') return 'stopped';
   if (released.some((source) => outcome.message === JSON.stringify(internal(source, 'quote-slow')))) return 'released at the load';
   let error;
   try {

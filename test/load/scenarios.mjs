@@ -120,7 +120,7 @@ export function scenarios({ engine, decision, withFunction }) {
       name: 'context without exact decimals',
       weight: 1,
       start: (n, safe) => (safe ? decision.safeEvaluate({ a: 1e30 }) : decision.evaluate({ a: 1e30 })),
-      check: () => (outcome) => (outcome.message === 'Hook timed out' ? null : `outcome ${JSON.stringify(outcome)}`),
+      check: () => (outcome) => (outcome.message === 'Failed to convert the context: invalid number' ? null : `outcome ${JSON.stringify(outcome)}`),
     },
     {
       name: 'key that is no string',

@@ -24,7 +24,22 @@ function nested(depth, make) {
 const objectsDeep = (depth) => nested(depth, (inner) => (inner === null ? {} : { a: inner }));
 const arraysDeep = (depth) => nested(depth, (inner) => (inner === null ? [] : [inner]));
 
-test('contexts convert member by member', () => {
+// The same expression as an expression node's: the context read for an evaluation on a worker.
+function evaluatedByEngine(expression, context) {
+  const decision = new qel.QelEngine().createDecision({
+    nodes: [
+      { id: 'in', name: 'in', type: 'inputNode', content: {} },
+      { id: 'e', name: 'e', type: 'expressionNode', content: { expressions: [{ id: 'x', key: 'value', value: expression }] } },
+      { id: 'out', name: 'out', type: 'outputNode', content: {} },
+    ],
+    edges: [{ id: 'a', sourceId: 'in', targetId: 'e' }, { id: 'b', sourceId: 'e', targetId: 'out' }],
+  });
+  return decision.evaluate(context).then((response) => response.result.value);
+}
+
+// Every row through both roads a context takes: the expression functions, which read it on the
+// JavaScript thread, and the engine, which reads it on a worker.
+test('contexts convert member by member', async () => {
   const cases = [
     { name: 'undefined members are dropped', context: { a: undefined, b: 1 }, expression: 'keys($root)', value: ['b'] },
     { name: 'inherited members are not read', context: Object.assign(Object.create({ inherited: 1 }), { own: 2 }), expression: 'keys($root)', value: ['own'] },
@@ -52,8 +67,15 @@ test('contexts convert member by member', () => {
     { name: '127 levels of objects', context: objectsDeep(127), expression: '1', value: 1 },
     { name: '127 levels of arrays', context: { a: arraysDeep(126) }, expression: '1', value: 1 },
   ];
-  for (const { name, context, expression, value } of cases) {
-    assert.deepEqual(qel.evaluateExpressionSync(expression, context), value, name);
+  // "$nodes" would join the keys the engine's expression sees.
+  qel.overrideConfig({ nodesInContext: false });
+  try {
+    for (const { name, context, expression, value } of cases) {
+      assert.deepEqual(qel.evaluateExpressionSync(expression, context), value, name);
+      assert.deepEqual(await evaluatedByEngine(expression, context), value, `${name}, by the engine`);
+    }
+  } finally {
+    qel.overrideConfig({ nodesInContext: true });
   }
 });
 

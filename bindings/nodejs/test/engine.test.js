@@ -6,7 +6,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { qel } = require('./support.js');
-const { doubling, failing, bytes } = require('./documents.js');
+const { doubling, failing, chain, moduleNode, bytes } = require('./documents.js');
 
 const { QelEngine, QelDecision } = qel;
 
@@ -29,12 +29,15 @@ test('constructor options', async (t) => {
     }
   });
   await t.test('a loader or customHandler that is not a function', () => {
-    for (const options of [{ loader: null }, { loader: 5 }, { customHandler: 'f' }, { loader: async () => {}, customHandler: {} }]) {
-      assert.throws(() => new QelEngine(options), (error) => {
-        assert.equal(error.code, 'InvalidArg');
-        assert.equal(error.message, '');
-        return true;
-      });
+    const rows = [
+      { options: { loader: null }, message: 'Expected a function, received null on QelEngineOptions.loader' },
+      { options: { loader: 5 }, message: 'Expected a function, received number on QelEngineOptions.loader' },
+      { options: { customHandler: 'f' }, message: 'Expected a function, received string on QelEngineOptions.customHandler' },
+      { options: { loader: async () => {}, customHandler: {} }, message: 'Expected a function, received object on QelEngineOptions.customHandler' },
+      { options: { loader: [], customHandler: 1 }, message: 'Expected a function, received array on QelEngineOptions.loader' },
+    ];
+    for (const { options, message } of rows) {
+      assert.throws(() => new QelEngine(options), { code: 'InvalidArg', message });
     }
   });
   await t.test('a getter that throws is rethrown', () => {
@@ -74,7 +77,7 @@ test('method entries refuse bad arguments synchronously', async (t) => {
 });
 
 test('evaluations settle with the response or its error', async (t) => {
-  const documents = { doubling: bytes(doubling), failing: bytes(failing) };
+  const documents = { doubling: bytes(doubling), failing: bytes(failing), chain: bytes(chain()) };
   const engine = new QelEngine({ loader: async (key) => documents[key] });
 
   await t.test('evaluate and safeEvaluate agree, safe keys in order', async () => {
@@ -132,30 +135,42 @@ test('evaluations settle with the response or its error', async (t) => {
     assert.ok(safe.data instanceof QelDecision);
   });
 
-  await t.test('a context number with no exact decimal form: "Hook timed out", the loader never asked', async () => {
+  await t.test('a context number with no exact decimal form fails the call, the loader never asked', async () => {
     let asked = 0;
     const counting = new QelEngine({ loader: async () => { asked += 1; return bytes(doubling); } });
-    const error = await rejection(counting.evaluate('k', { price: 1e30 }));
-    assert.equal(error.message, 'Hook timed out');
-    const safe = await counting.safeEvaluate('k', { price: 1e30 });
-    assert.equal(safe.success, false);
-    assert.equal(safe.error.message, 'Hook timed out');
+    const message = 'Failed to convert the context: invalid number';
+    const decision = counting.createDecision(doubling);
+    for (const evaluate of [(context) => counting.evaluate('k', context), (context) => decision.evaluate(context)]) {
+      const error = await rejection(evaluate({ price: 1e30 }));
+      assert.equal(error.code, 'GenericFailure');
+      assert.equal(error.message, message);
+    }
+    for (const safe of [await counting.safeEvaluate('k', { price: 1e30 }), await decision.safeEvaluate({ price: -1e30 })]) {
+      assert.equal(safe.success, false);
+      assert.equal(safe.error.message, message);
+    }
     assert.equal(asked, 0);
   });
 
-  await t.test('result integers beyond the 64-bit range are errors, not wrapped numbers', async () => {
+  await t.test('whole numbers past the 64-bit ranges go back as the nearest double', async () => {
     const decision = engine.createDecision({
       nodes: [
         { id: 'in', name: 'in', type: 'inputNode', content: {} },
         { id: 'c', name: 'c', type: 'expressionNode', content: { expressions: [
-          { id: 'x', key: 'big', value: '18446744073709551616' }] } },
+          { id: 'x', key: 'big', value: '18446744073709551616' }, { id: 'y', key: 'small', value: '-9223372036854775809' }] } },
         { id: 'out', name: 'out', type: 'outputNode', content: {} },
       ],
       edges: [{ id: 'a', sourceId: 'in', targetId: 'c' }, { id: 'b', sourceId: 'c', targetId: 'out' }],
     });
-    await rejection(decision.evaluate({}));
-    const safe = await rejection(decision.safeEvaluate({}));
-    assert.ok(safe instanceof Error);
+    assert.deepEqual((await decision.evaluate({})).result, { big: 2 ** 64, small: -(2 ** 63) });
+    // A number that came in from JavaScript goes back as it came, in both forms.
+    const context = { big: 1e20, list: [-1e25, 2 ** 70] };
+    const passThrough = engine.createDecision(chain());
+    assert.deepEqual((await passThrough.evaluate(context)).result, context);
+    const safe = await passThrough.safeEvaluate(context);
+    assert.equal(safe.success, true);
+    assert.deepEqual(safe.data.result, context);
+    assert.deepEqual((await engine.safeEvaluate('chain', context)).data.result, context);
   });
 
   await t.test('many evaluations in flight all settle', async () => {
@@ -179,14 +194,38 @@ test('dispose', async (t) => {
     const engine = new QelEngine();
     assert.equal(engine.dispose(), undefined);
   });
-  await t.test('pending promises still settle', async () => {
+  await t.test('a function node looping in an evaluation by key is stopped', { timeout: 60000 }, async () => {
+    qel.overrideConfig({ functionTimeoutMillis: 600000 });
+    try {
+      let loaded = false;
+      const engine = new QelEngine({ loader: async () => {
+        loaded = true;
+        return bytes(chain(moduleNode('f', 'export const handler = () => { for (;;) {} };')));
+      } });
+      const pending = engine.safeEvaluate('k', {});
+      while (!loaded) await new Promise((resolve) => setImmediate(resolve));
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      engine.dispose();
+      const outcome = await pending;
+      assert.equal(outcome.success, false);
+      assert.equal(outcome.error.message, 'Hook timed out');
+    } finally {
+      qel.overrideConfig({ functionTimeoutMillis: 5000 });
+    }
+  });
+  await t.test('evaluations by key under way are dropped; their promises still settle', async () => {
     let answer;
     const engine = new QelEngine({ loader: () => new Promise((resolve) => { answer = resolve; }) });
     const pending = engine.safeEvaluate('k', { price: 1 });
+    // A decision's evaluation goes on: only the engine's own are stopped.
+    const sleeping = engine.createDecision(chain(moduleNode('s',
+      'export const handler = async () => { await console.sleep(50); return { slept: true }; };'))).evaluate({});
     while (answer === undefined) await new Promise((resolve) => setImmediate(resolve));
     engine.dispose();
     answer(bytes(doubling));
     const outcome = await pending;
-    assert.equal(outcome.success, true);
+    assert.equal(outcome.success, false);
+    assert.equal(outcome.error.message, 'Hook timed out');
+    assert.deepEqual((await sleeping).result, { slept: true });
   });
 });

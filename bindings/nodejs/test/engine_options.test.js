@@ -125,13 +125,24 @@ test('overrideConfig', async (t) => {
       { config: { nodesInContext: 1 }, code: 'BooleanExpected', suffix: ' on QelConfig.nodesInContext' },
       { config: { httpAuth: 'yes' }, code: 'BooleanExpected', suffix: ' on QelConfig.httpAuth' },
       { config: { functionTimeoutMillis: {} }, code: 'NumberExpected', suffix: ' on QelConfig.functionTimeoutMillis' },
+      // A number is taken only when it is an unsigned 32-bit integer, never wrapped or cut.
+      ...[['-5', -5], ['1.5', 1.5], ['NaN', NaN], ['Infinity', Infinity], ['-Infinity', -Infinity], ['4294967296', 2 ** 32], ['-1e+21', -1e21]]
+        .map(([shown, value]) => ({
+          config: { functionTimeoutMillis: value },
+          code: 'InvalidArg',
+          message: `Cannot convert a number (${shown}) into an integer of type \`u32\` on QelConfig.functionTimeoutMillis`,
+        })),
     ];
     for (const row of rows) {
       assert.throws(() => qel.overrideConfig(row.config), (error) => {
         assert.equal(error.code, row.code);
-        assert.ok(error.message.endsWith(row.suffix), error.message);
+        if (row.message) assert.equal(error.message, row.message);
+        else assert.ok(error.message.endsWith(row.suffix), error.message);
         return true;
       });
+    }
+    for (const functionTimeoutMillis of [0, -0, 4294967295, 5000]) {
+      assert.equal(qel.overrideConfig({ functionTimeoutMillis }), undefined);
     }
   });
 

@@ -32,6 +32,11 @@ const results = [
   { name: '2^63 is a digit string', form: 'expression', args: ['9223372036854775808'], value: '9223372036854775808' },
   { name: '2^64 - 1 is a digit string', form: 'expression', args: ['18446744073709551615'], value: '18446744073709551615' },
   { name: '-2^63 is a number', form: 'expression', args: ['-9223372036854775808'], value: -9223372036854775808 },
+  // Past the 64-bit ranges, the double JSON.parse reads from the same text.
+  { name: '2^64 is the nearest double', form: 'expression', args: ['18446744073709551616'], value: 2 ** 64 },
+  { name: 'below -2^63 is the nearest double', form: 'expression', args: ['-9223372036854775809'], value: -(2 ** 63) },
+  { name: 'a context number past 64 bits goes back as it came', form: 'expression', args: ['a', { a: 1e20 }], value: 1e20 },
+  { name: 'a context number past 64 bits in a template', form: 'template', args: ['{{ a * 2 }}', { a: 1e20 }], value: 2e20 },
   { name: 'fractions are the nearest double', form: 'expression', args: ['1 / 3'], value: 1 / 3 },
   { name: 'context fractions keep their shortest text', form: 'expression', args: ['a == 0.1', { a: 0.1 }], value: true },
   { name: 'context integers beyond 2^32', form: 'expression', args: ['a + 1', { a: 4294967296 }], value: 4294967297 },
@@ -100,12 +105,6 @@ const evaluationErrors = [
     form: 'template',
     args: ['{{ a {{ b }}', { a: 1 }],
     message: '{"type":"templateParserError","value":"openBracket"}',
-  },
-  {
-    name: 'integer of 2^64 has no JavaScript form',
-    form: 'expression',
-    args: ['18446744073709551616'],
-    message: 'Number 18446744073709551616 has no JavaScript form: result integers must lie in -2^63 .. 2^64 - 1',
   },
   {
     name: 'results nesting deeper than values may',

@@ -36,7 +36,7 @@ test('the class cannot be constructed from JavaScript', () => {
 });
 
 test('getFieldRaw paths', async (t) => {
-  const config = { a: { b: [10, 20, 30] }, 'x.y': 1, n: null, f: false, s: '  word  ' };
+  const config = { a: { b: [10, 20, 30] }, 'x.y': 1, n: null, f: false, s: '  word  ', 'k\\': 2 };
   const rows = [
     { path: 'a.b.1', value: 20 },
     { path: 'a.b.<', value: 10 },
@@ -45,7 +45,10 @@ test('getFieldRaw paths', async (t) => {
     { path: 'x\\.y', value: 1 },
     { path: 'f', value: false },
     { path: 's', value: '  word  ' },
+    { path: 'k\\\\', value: 2 },
     { path: 'a.b.3' }, { path: 'a.b.-1' }, { path: 'x.y' }, { path: 'n' }, { path: '' },
+    // A trailing backslash escapes nothing: 'a\\' is not the key a.
+    { path: 'a\\' }, { path: 'k\\' }, { path: 'a.b.1\\' },
   ];
   for (const row of rows) {
     await t.test(JSON.stringify(row.path), async () => {
@@ -96,6 +99,20 @@ test('getField renders strings against the input', async (t) => {
       return [request.input, request.getField('v')];
     });
     assert.deepEqual(value, [5, 6]);
+  });
+  await t.test('what a setter takes reads back, numbers past 64 bits included', async () => {
+    const input = { big: 1e20, id: 2 ** 63, wide: 5e9, negative: -1e25, half: 0.5, small: 7 };
+    const config = { v: 1e20, w: [2 ** 64, -(2 ** 63) - 4096], r: '{{ big * 2 + wide }}' };
+    const [inputRead, node, v, w, rendered] = await withRequest({}, {}, (request) => {
+      request.input = input;
+      request.node = { id: 'i', name: 'n', kind: 'k', config };
+      return [request.input, request.node, request.getFieldRaw('v'), request.getField('w'), request.getField('r')];
+    });
+    assert.deepEqual(inputRead, input);
+    assert.deepEqual(node.config, config);
+    assert.equal(v, 1e20);
+    assert.deepEqual(w, config.w);
+    assert.equal(rendered, 2e20 + 5e9);
   });
   await t.test('an input beyond the exact decimals fails to render', async () => {
     const error = await withRequest(config, input, (request) => {

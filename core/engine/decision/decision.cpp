@@ -28,6 +28,7 @@ asio::awaitable<EvaluationJson> evaluate_decision(Decision decision, types::Vari
   // Compiled validators stay with the decision; the function runtime is the evaluation's own.
   NodeExtensions extensions = evaluation_extensions(decision.validator_cache(), decision.loader(),
                                                     decision.adapter());
+  extensions.stop = options.stop;
   auto graph = build_decision_graph(DecisionGraphConfig{std::move(extensions), decision.content(),
                                                         0, options.max_depth,
                                                         options.trace != TraceMode::None});

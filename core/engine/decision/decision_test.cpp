@@ -5,6 +5,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <regex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,15 @@ class Evaluation : public ::testing::Test {
 };
 
 const std::string in_out = graph_text({"in:input:In", "out:output:Out"}, {"in>out"});
+
+// Options whose stop was requested before the evaluation began.
+EvaluationOptions stopped() {
+  std::stop_source stop;
+  stop.request_stop();
+  EvaluationOptions options;
+  options.stop = stop.get_token();
+  return options;
+}
 
 struct EvaluationCase {
   const char* title;
@@ -89,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                        R"(error {"source":{"nodeId":"x","type":"missingNode"},"type":"InvalidGraph"})"},
         EvaluationCase{"a cycle", graph_text({"in:input", "o:output"}, {"in>o", "o>o"}), "{}", {},
                        false, R"(error {"source":{"type":"cyclicGraph"},"type":"InvalidGraph"})"},
+        EvaluationCase{"a stopped evaluation ends before its next node", in_out, "{}", stopped(),
+                       false, R"(error {"nodeId":"in","source":"Evaluation stopped","type":"NodeError"})"},
         EvaluationCase{"a failing node fails the evaluation",
                        graph_text({"in:input", "x:custom:X", "out:output"}, {"in>x", "x>out"}),
                        "{}", {}, false,

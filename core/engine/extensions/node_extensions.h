@@ -9,6 +9,7 @@
 // Decision's cache serves all its evaluations) and guards itself.
 
 #include <memory>
+#include <stop_token>
 
 #include "core/engine/extensions/evaluation_budget.h"
 #include "core/engine/loader/loader.h"
@@ -49,6 +50,8 @@ struct NodeExtensions {
   std::shared_ptr<CustomNodeAdapter> adapter;
   std::shared_ptr<EvaluationBudget> budget = std::make_shared<EvaluationBudget>();
   std::shared_ptr<const NestedEvaluator> nested;
+  // The evaluation's EvaluationOptions::stop.
+  std::stop_token stop = {};
 };
 
 

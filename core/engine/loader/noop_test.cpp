@@ -1,13 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <asio/post.hpp>
-#include <asio/thread_pool.hpp>
-
-#include "core/async/oneshot.h"
 #include "core/engine/loader/loader.h"
 #include "core/engine/nodes/custom/custom_node_adapter.h"
 #include "core/engine/test_support/engine_test_support.h"
-#include "core/types/variable/json_conversion.h"
 #include "core/types/variable/trace_mode.h"
 
 namespace qel::engine {
@@ -40,37 +35,6 @@ TEST(NoopCustomNode, FailsWithTheNodesIdAndNoTrace) {
   EXPECT_EQ(result.error().node_id.view(), "custom-1");
   EXPECT_EQ(result.error().source.display(), "Custom node handler not provided");
   EXPECT_FALSE(result.error().trace);
-}
-
-// An adapter that does its work on another thread: the request's input is converted to JSON on
-// the worker, only JSON crosses, and the answer becomes a Variable again on the worker.
-class ThreadedAdapter final : public CustomNodeAdapter {
- public:
-  void debug(std::string& out) const override { out += "ThreadedAdapter"; }
-  asio::awaitable<NodeResult> handle(CustomNodeRequest request) override {
-    auto [sender, receiver] = async::make_oneshot<types::JsonValue>();
-    asio::post(other_, [input = types::variable_to_json(request.input),
-                        config = request.node.config, sender = std::move(sender)]() mutable {
-      types::JsonObject answer;
-      answer.insert("input", std::move(input));
-      answer.insert("config", *config);
-      sender.send(types::JsonValue(std::move(answer)));
-    });
-    auto answer = co_await receiver.receive();
-    auto output = types::variable_from_json(std::move(answer.value()));
-    co_return NodeResponse{std::move(output.value()), std::nullopt};
-  }
-  ~ThreadedAdapter() override { other_.join(); }
-
- private:
-  asio::thread_pool other_{1};
-};
-
-TEST(CustomNodeAdapter, AnswersFromAnotherThread) {
-  ThreadedAdapter adapter;
-  const NodeResult result = test::run_to_end(adapter.handle(request_for("c")));
-  ASSERT_TRUE(result);
-  EXPECT_EQ(test::variable_text(result->output), R"({"config":{"c":[1]},"input":{"in":1}})");
 }
 
 }  // namespace

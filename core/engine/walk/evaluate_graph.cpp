@@ -27,6 +27,11 @@ asio::awaitable<GraphEvaluation> evaluate_graph(DecisionGraph& graph, types::Var
   while (true) {
     QEL_CO_ASSIGN_OR_RETURN(const std::optional<NodeIndex> index, walk.next_node());
     if (!index) break;
+    if (graph.config.extensions.stop.stop_requested()) {
+      co_return std::unexpected(EvaluationError::NodeError{
+          graph.working().node_record(*index)->id, BoxedError::message("Evaluation stopped"),
+          std::nullopt});
+    }
     QEL_CO_ASSIGN_OR_RETURN(std::optional<GraphWalk::StartedNode> started, walk.start_node(*index));
     if (!started) continue;
     // Handlers that never wait have their result already; no coroutine runs for them. (No

@@ -8,6 +8,7 @@
 
 #include "bindings/nodejs/src/binding/number_text.h"
 #include "core/types/json/json_reader.h"
+#include "core/types/variable/json_conversion.h"
 
 namespace qel::bindings {
 namespace {
@@ -29,8 +30,8 @@ class GraphBuilder {
     std::vector<JsonGraph::Member> members;
   };
 
-  explicit GraphBuilder(const std::vector<ContextText::Repeat>& repeats) noexcept
-      : repeats_(repeats) {}
+  GraphBuilder(const std::vector<ContextText::Repeat>& repeats, WholeNumbers whole) noexcept
+      : repeats_(repeats), whole_(whole) {}
 
   JsonGraph take_graph() && { return std::move(graph_); }
   // False when a repeat named a container the text had not opened before it.
@@ -66,7 +67,8 @@ class GraphBuilder {
     const char* const end = number.text.data() + number.text.size();
     const auto [next, ec] = std::from_chars(number.text.data(), end, value);
     if (ec != std::errc{} || next != end) return std::unexpected(std::string_view("invalid number"));
-    auto json = json_number_from_double(value);
+    auto json = whole_ == WholeNumbers::FloatingPoint ? floating_json_number_from_double(value)
+                                                      : json_number_from_double(value);
     if (!json) return std::unexpected(std::string_view("invalid number"));
     return graph_.add_scalar(JsonValue(std::move(*json)));
   }
@@ -99,6 +101,7 @@ class GraphBuilder {
   }
 
   const std::vector<ContextText::Repeat>& repeats_;
+  WholeNumbers whole_;
   JsonGraph graph_;
   std::vector<Value> containers_;  // by number
   std::uint64_t written_ = 0;
@@ -127,8 +130,9 @@ std::vector<ContextText::Repeat> read_context_repeats(std::string_view listed) {
   return repeats;
 }
 
-std::expected<types::JsonGraph, std::string> read_context_text(const ContextText& context) {
-  GraphBuilder builder(context.repeats);
+std::expected<types::JsonGraph, std::string> read_context_text(const ContextText& context,
+                                                               WholeNumbers whole) {
+  GraphBuilder builder(context.repeats, whole);
   types::JsonReader reader(context.text);
   auto root = reader.read_document(builder);
   if (!root) return std::unexpected(root.error().display());
@@ -136,6 +140,22 @@ std::expected<types::JsonGraph, std::string> read_context_text(const ContextText
   JsonGraph graph = std::move(builder).take_graph();
   graph.set_root(*root);
   return graph;
+}
+
+std::expected<types::Variable, std::string> context_variable(const types::JsonGraph& context) {
+  auto variable = types::variable_from_json_graph(context);
+  if (!variable) {
+    std::string message = "Failed to convert the context: ";
+    message.append(types::json_conversion_error_text(variable.error()));
+    return std::unexpected(std::move(message));
+  }
+  return std::move(*variable);
+}
+
+std::expected<types::Variable, std::string> context_variable(const ContextText& context) {
+  auto graph = read_context_text(context);
+  if (!graph) return std::unexpected("Failed to read the context: " + graph.error());
+  return context_variable(*graph);
 }
 
 }  // namespace qel::bindings

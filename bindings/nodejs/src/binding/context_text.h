@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/types/json/json_graph.h"
+#include "core/types/variable/variable.h"
 
 namespace qel::bindings {
 
@@ -28,10 +29,23 @@ struct ContextText {
   std::vector<Repeat> repeats;  // by place
 };
 
+// How a whole number outside the 32-bit ranges is kept: as the integer JavaScript prints (2^60 is
+// 1152921504606847000), or as a floating-point number (floating_json_number_from_double), for
+// values that go back to JavaScript as the doubles they came in as.
+enum class WholeNumbers : std::uint8_t { AsPrinted, FloatingPoint };
+
 // Any thread. A text that the walk did not write may fail, with a message.
-std::expected<types::JsonGraph, std::string> read_context_text(const ContextText& context);
+std::expected<types::JsonGraph, std::string> read_context_text(
+    const ContextText& context, WholeNumbers whole = WholeNumbers::AsPrinted);
 
 // The repeats as the walk lists them: "place,container,place,container,".
 std::vector<ContextText::Repeat> read_context_repeats(std::string_view listed);
+
+// The context as a Variable, made on the thread that evaluates; the graph's repeated containers
+// stay shared. A number the exact decimal type cannot hold (1e30) fails with "Failed to convert
+// the context: invalid number".
+std::expected<types::Variable, std::string> context_variable(const types::JsonGraph& context);
+// read_context_text, then context_variable.
+std::expected<types::Variable, std::string> context_variable(const ContextText& context);
 
 }  // namespace qel::bindings

@@ -13,8 +13,8 @@ namespace {
 using Repeat = ContextText::Repeat;
 
 // The graph written out as a tree, or the reading's error.
-std::string expanded(const ContextText& context) {
-  auto graph = read_context_text(context);
+std::string expanded(const ContextText& context, WholeNumbers whole = WholeNumbers::AsPrinted) {
+  auto graph = read_context_text(context, whole);
   if (!graph) return "error: " + graph.error();
   auto tree = graph->expand(1000);
   if (!tree) return "too large";
@@ -55,6 +55,11 @@ TEST(ReadContextText, GivesTheGraphTheTextDescribes) {
   for (const TextCase& row : cases) {
     EXPECT_EQ(expanded(row.context), row.expected) << row.name;
   }
+  // Kept as floating-point numbers instead, whole numbers past the 32-bit ranges are written in
+  // scientific form.
+  EXPECT_EQ(expanded({"[4294967295,4294967296,1152921504606847000,0.1]", {}},
+                     WholeNumbers::FloatingPoint),
+            "[4294967295,4.294967296e+09,1.152921504606847e+18,0.1]");
 }
 
 TEST(ReadContextText, RepeatsStaySharedInTheGraph) {

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "bindings/nodejs/src/binding/js_string.h"
+#include "bindings/nodejs/src/binding/number_text.h"
+#include "core/types/support/expected.h"
 
 namespace qel::bindings {
 
@@ -42,6 +44,20 @@ std::expected<std::uint32_t, ErrorValue> read_uint32(napi_env env, napi_value va
                                                     std::string(target) + "`"));
   }
   return result;
+}
+
+std::expected<std::uint32_t, ErrorValue> read_exact_uint32(napi_env env, napi_value value,
+                                                           std::string_view target) {
+  QEL_ASSIGN_OR_RETURN(const std::uint32_t result, read_uint32(env, value, target));
+  double number = 0;
+  QEL_TRY(check(napi_get_value_double(env, value, &number), "Failed to read a number"));
+  if (number == static_cast<double>(result)) return result;  // -0 too
+  auto text = json_number_from_double(number);
+  const std::string shown =
+      text ? text->text() : std::string(number_refusal_text(text.error()));
+  return std::unexpected(status_error(napi_invalid_arg, "Cannot convert a number (" + shown +
+                                                            ") into an integer of type `" +
+                                                            std::string(target) + "`"));
 }
 
 std::expected<bool, ErrorValue> read_bool(napi_env env, napi_value value) {

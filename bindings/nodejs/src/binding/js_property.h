@@ -31,6 +31,11 @@ ErrorValue with_field_suffix(ErrorValue error, std::string_view place);
 // number is refused with NumberExpected, naming what it was and the target ("u32", "u8").
 std::expected<std::uint32_t, ErrorValue> read_uint32(napi_env env, napi_value value,
                                                      std::string_view target);
+// A number that is an unsigned 32-bit integer as it is; a non-number as read_uint32 refuses it,
+// and a negative, fractional, non-finite or too large number with InvalidArg and the same
+// message naming the number ("Cannot convert a number (-5) into an integer of type `u32`").
+std::expected<std::uint32_t, ErrorValue> read_exact_uint32(napi_env env, napi_value value,
+                                                           std::string_view target);
 // A boolean; anything else is refused with BooleanExpected.
 std::expected<bool, ErrorValue> read_bool(napi_env env, napi_value value);
 

@@ -378,9 +378,10 @@ class GraphFromJs {
 
 }  // namespace
 
-std::expected<types::JsonGraph, ErrorValue> js_to_json_graph(napi_env env, napi_value value) {
+std::expected<types::JsonGraph, ErrorValue> js_to_json_graph(napi_env env, napi_value value,
+                                                            WholeNumbers whole) {
   QEL_ASSIGN_OR_RETURN(ContextText context, write_context_text(env, value));
-  auto graph = read_context_text(context);
+  auto graph = read_context_text(context, whole);
   if (!graph) return std::unexpected(own_error("Failed to read the context: " + graph.error()));
   return std::move(*graph);
 }
@@ -394,8 +395,9 @@ std::expected<types::JsonValue, ErrorValue> json_tree(const types::JsonGraph& gr
   return std::move(*tree);
 }
 
-std::expected<types::JsonValue, ErrorValue> js_to_json(napi_env env, napi_value value) {
-  auto graph = js_to_json_graph(env, value);
+std::expected<types::JsonValue, ErrorValue> js_to_json(napi_env env, napi_value value,
+                                                      WholeNumbers whole) {
+  auto graph = js_to_json_graph(env, value, whole);
   if (!graph) return std::unexpected(std::move(graph.error()));
   return json_tree(*graph);
 }

@@ -23,20 +23,23 @@
 #include <cstdint>
 #include <expected>
 
+#include "bindings/nodejs/src/binding/context_text.h"
 #include "bindings/nodejs/src/binding/error_value.h"
 #include "core/types/json/json_graph.h"
 #include "core/types/json/json_value.h"
 
 namespace qel::bindings {
 
-std::expected<types::JsonGraph, ErrorValue> js_to_json_graph(napi_env env, napi_value value);
+std::expected<types::JsonGraph, ErrorValue> js_to_json_graph(
+    napi_env env, napi_value value, WholeNumbers whole = WholeNumbers::AsPrinted);
 
 // The graph as a tree, refused with InvalidArg when copying the containers it repeats at each
 // place would make it hold more than limits::max_converted_values values.
 std::expected<types::JsonValue, ErrorValue> json_tree(const types::JsonGraph& graph);
 
 // js_to_json_graph, then json_tree.
-std::expected<types::JsonValue, ErrorValue> js_to_json(napi_env env, napi_value value);
+std::expected<types::JsonValue, ErrorValue> js_to_json(
+    napi_env env, napi_value value, WholeNumbers whole = WholeNumbers::AsPrinted);
 
 // A custom handler's answer (its output or trace data). As a context, except that an object's
 // members are the enumerable string-keyed properties Node-API lists for it (inherited ones

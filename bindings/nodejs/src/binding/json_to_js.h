@@ -4,9 +4,9 @@
 //
 // Null, booleans, strings, arrays and objects map to their JavaScript kinds; an object's
 // properties are made in the JSON value's ascending key order, always as own data properties (a
-// key "__proto__" stays a key). A number whose text is an integer in the signed 64-bit range,
-// or holds a fraction or an exponent, becomes the nearest double; an integer from 2^63 to
-// 2^64 - 1 becomes a string of its digits; a larger integer, or one below -2^63, is refused.
+// key "__proto__" stays a key). A number becomes the nearest double, as JSON.parse reads its
+// text, except an integer from 2^63 to 2^64 - 1, which becomes a string of its digits; a number
+// beyond the largest finite double is refused.
 
 #include <node_api.h>
 

@@ -24,7 +24,11 @@ void finalize_instance(napi_env /*env*/, void* data, void* /*hint*/) {
 }
 
 // Runs when the environment is torn down, before Node-API finalizes the instance data.
-void release_environment(void* data) { static_cast<ModuleInstance*>(data)->release_runtime(); }
+void release_environment(void* data) {
+  auto* instance = static_cast<ModuleInstance*>(data);
+  instance->stop_evaluations();
+  instance->release_runtime();
+}
 
 napi_value is_external(napi_env env, napi_callback_info info) {
   std::size_t count = 1;

@@ -6,6 +6,7 @@
 #include <node_api.h>
 
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,6 +61,11 @@ class ModuleInstance {
   // Called when the environment goes; the last environment's release shuts the runtime down.
   void release_runtime() noexcept { runtime_.reset(); }
 
+  // Stopped when the environment goes: its evaluations, which nobody waits for any more, end at
+  // their next node or interrupt check, and those not started yet do not start.
+  std::stop_token evaluation_stop() const noexcept { return evaluation_stop_.get_token(); }
+  void stop_evaluations() noexcept { evaluation_stop_.request_stop(); }
+
   // The environment's promise hub (settle_hub.h), owned by its thread-safe function, which
   // lives until the environment is torn down.
   SettleHub* settle_hub() const noexcept { return settle_hub_; }
@@ -79,6 +85,7 @@ class ModuleInstance {
   std::vector<std::pair<std::string, napi_ref>> constructors_;  // a handful: scanned
   JsBuiltins builtins_;
   SettleHub* settle_hub_ = nullptr;
+  std::stop_source evaluation_stop_;
 };
 
 // The calling environment's instance; null before the module init made it.

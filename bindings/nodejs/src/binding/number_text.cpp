@@ -82,6 +82,18 @@ std::expected<types::JsonNumber, NumberRefusal> json_number_from_double(double v
   return shortest_text(value);
 }
 
+std::expected<types::JsonNumber, NumberRefusal> floating_json_number_from_double(double value) {
+  auto number = json_number_from_double(value);
+  if (!number || std::trunc(value) != value || value == 0 ||
+      (value >= -2147483648.0 && value <= 4294967295.0)) {
+    return number;
+  }
+  std::array<char, 32> buffer{};
+  const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                       std::chars_format::scientific);
+  return types::JsonNumber(std::string(buffer.data(), end));
+}
+
 std::optional<types::JsonNumber> document_number_from_double(double value) {
   if (!std::isfinite(value)) return std::nullopt;
   const double whole = std::trunc(value);
@@ -113,7 +125,7 @@ std::expected<JsNumberForm, NumberTextError> js_number_form(const std::string& t
         ec == std::errc{} && end == last) {
       return JsNumberForm(text);
     }
-    return std::unexpected(NumberTextError::OutOfRange);
+    // Past both 64-bit ranges: the nearest double, read below.
   }
   double number = 0;
   const auto [end, ec] = std::from_chars(first, last, number);
@@ -124,8 +136,7 @@ std::expected<JsNumberForm, NumberTextError> js_number_form(const std::string& t
 
 std::string js_number_refusal_text(const std::string& text, NumberTextError error) {
   return error == NumberTextError::OutOfRange
-             ? "Number " + text +
-                   " has no JavaScript form: result integers must lie in -2^63 .. 2^64 - 1"
+             ? "Number " + text + " has no JavaScript form: it lies beyond the range of a double"
              : "Number " + text + " is not a valid number";
 }
 

@@ -70,6 +70,36 @@ TEST(JsonNumberFromDouble, RefusesNaNAndInfinities) {
   }
 }
 
+// Each text reads back (js_number_form) as the double it was made from.
+TEST(FloatingJsonNumberFromDouble, WholeNumbersPastThe32BitRangesStayFloatingPoint) {
+  const struct {
+    double value;
+    std::string_view text;
+  } cases[] = {
+      {0, "0"},
+      {-0.0, "0"},
+      {4294967295.0, "4294967295"},
+      {-2147483648.0, "-2147483648"},
+      {0.5, "0.5"},
+      {1e-7, "1e-07"},
+      {4294967296.0, "4.294967296e+09"},
+      {5e9, "5e+09"},
+      {-2147483649.0, "-2.147483649e+09"},
+      {1e20, "1e+20"},
+      {9223372036854775808.0, "9.223372036854776e+18"},
+      {1e300, "1e+300"},
+  };
+  for (const auto& c : cases) {
+    auto number = floating_json_number_from_double(c.value);
+    ASSERT_TRUE(number.has_value()) << c.text;
+    EXPECT_EQ(number->text(), c.text);
+    auto form = js_number_form(number->text());
+    ASSERT_TRUE(form.has_value() && std::holds_alternative<double>(*form)) << c.text;
+    EXPECT_EQ(std::get<double>(*form), c.value) << c.text;
+  }
+  EXPECT_EQ(floating_json_number_from_double(std::nan("")).error(), NumberRefusal::NotANumber);
+}
+
 TEST(DocumentNumberFromDouble, WholeNumbersClampToSignedIntegersOthersKeepTheirText) {
   const struct {
     double value;
@@ -120,9 +150,12 @@ TEST(JsNumberForm, DoublesDigitsAndRefusals) {
       {"-9223372036854775808", -9223372036854775808.0},
       {"9223372036854775808", std::string("9223372036854775808")},
       {"18446744073709551615", std::string("18446744073709551615")},
-      {"18446744073709551616", NumberTextError::OutOfRange},
-      {"-9223372036854775809", NumberTextError::OutOfRange},
-      {"79228162514264337593543950335", NumberTextError::OutOfRange},
+      // Past the 64-bit ranges, the double JSON.parse reads from the same text.
+      {"18446744073709551616", 18446744073709551616.0},
+      {"-9223372036854775809", -9223372036854775808.0},
+      {"100000000000000000000", 1e20},
+      {"79228162514264337593543950335", 79228162514264337593543950335.0},
+      {"1" + std::string(400, '0'), NumberTextError::OutOfRange},
       {"0.0000000000000000000000000001", 1e-28},
       {"1e400", NumberTextError::OutOfRange},
       {"", NumberTextError::Malformed},

@@ -7,9 +7,9 @@
 //
 // The JavaScript value is the one json_to_js makes of the same JSON value: own data properties
 // in the value's key order ("__proto__" stays a key), numbers as their nearest double, an integer
-// from 2^63 to 2^64 - 1 as a string of its digits. A larger integer, one below -2^63, and nesting
-// deeper than limits::max_value_depth are refused, with json_to_js's messages, when the text is
-// written.
+// from 2^63 to 2^64 - 1 as a string of its digits. A number beyond the largest finite double and
+// nesting deeper than limits::max_value_depth are refused, with json_to_js's messages, when the
+// text is written.
 
 #include <expected>
 #include <string>

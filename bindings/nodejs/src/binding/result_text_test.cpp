@@ -31,12 +31,11 @@ TEST(WriteResultText, WritesWhatJsonParseReadsAsTheResult) {
       // From 2^63 on, a double would lose the digits: they become a string.
       {"[9223372036854775808,18446744073709551615]",
        R"(["9223372036854775808","18446744073709551615"])"},
-      {"[18446744073709551616]",
-       "refused: Number 18446744073709551616 has no JavaScript form: result integers must lie in "
-       "-2^63 .. 2^64 - 1"},
-      {"[-9223372036854775809]",
-       "refused: Number -9223372036854775809 has no JavaScript form: result integers must lie "
-       "in -2^63 .. 2^64 - 1"},
+      // Past the 64-bit ranges JSON.parse reads the text as the nearest double, as json_to_js
+      // does.
+      {"[18446744073709551616,-9223372036854775809,100000000000000000000]",
+       "[18446744073709551616,-9223372036854775809,100000000000000000000]"},
+      {"[1e400]", "refused: Number 1e400 has no JavaScript form: it lies beyond the range of a double"},
   };
   for (const ResultCase& row : cases) EXPECT_EQ(written(row.json), row.text) << row.json;
 }

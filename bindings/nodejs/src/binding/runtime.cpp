@@ -1,25 +1,13 @@
 #include "bindings/nodejs/src/binding/runtime.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <asio/post.hpp>
 #include <iterator>
 #include <mutex>
-#include <thread>
+
+#include "core/async/available_processors.h"
 
 namespace qel::bindings {
-
-std::size_t available_processors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-    const int count = CPU_COUNT(&set);
-    if (count > 0) return static_cast<std::size_t>(count);
-  }
-  // More processors than a cpu_set_t holds, or none reported: the machine's count.
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
 Runtime::Runtime(std::size_t threads) : threads_(std::max<std::size_t>(threads, 1)), pool_(threads) {}
 
@@ -81,7 +69,7 @@ std::shared_ptr<Runtime> acquire_runtime() {
   static std::weak_ptr<Runtime> current;
   const std::scoped_lock lock(mutex);
   if (std::shared_ptr<Runtime> runtime = current.lock()) return runtime;
-  auto runtime = std::make_shared<Runtime>(available_processors());
+  auto runtime = std::make_shared<Runtime>(async::available_processors());
   current = runtime;
   return runtime;
 }

@@ -45,11 +45,8 @@ class Runtime {
   asio::thread_pool pool_;
 };
 
-// The processors this process may run on (its affinity mask), at least one. A process pinned to
-// a few processors of a large machine gets as many threads as it has processors, not more.
-std::size_t available_processors();
-
-// The process's runtime, with a thread per available processor, created when no environment holds one. Only environments hold the
+// The process's runtime, with a thread per available processor (async::available_processors),
+// created when no environment holds one. Only environments hold the
 // returned pointer (tasks never do), so the runtime is always destroyed on a JavaScript thread
 // and never by one of its own threads. May throw std::system_error when threads cannot start.
 std::shared_ptr<Runtime> acquire_runtime();

@@ -7,6 +7,7 @@
 #include "bindings/nodejs/src/binding/callback_arguments.h"
 #include "bindings/nodejs/src/binding/callback_guard.h"
 #include "bindings/nodejs/src/binding/context_walk.h"
+#include "bindings/nodejs/src/binding/module_instance.h"
 #include "bindings/nodejs/src/binding/js_property.h"
 #include "bindings/nodejs/src/binding/js_to_json.h"
 #include "bindings/nodejs/src/binding/native_construction.h"
@@ -49,7 +50,10 @@ napi_value evaluate(napi_env env, napi_callback_info info) {
     QEL_ASSIGN_OR_RETURN(ContextText context, write_context_text(env, arguments.values[0]));
     QEL_ASSIGN_OR_RETURN(std::optional<QelEvaluateOptions> options,
                          read_evaluate_options(env, arguments.values[1]));
-    return launch_decision_evaluation(env, native->decision, std::move(context), options, Form);
+    const ModuleInstance* instance = module_instance(env);
+    if (instance == nullptr) return std::unexpected(own_error("The module is not initialised"));
+    return launch_decision_evaluation(env, native->decision, std::move(context), options, Form,
+                                      instance->evaluation_stop());
   });
 }
 

@@ -8,6 +8,7 @@
 #include "bindings/nodejs/src/binding/js_property.h"
 #include "bindings/nodejs/src/binding/js_string.h"
 #include "bindings/nodejs/src/binding/js_to_json.h"
+#include "bindings/nodejs/src/binding/module_instance.h"
 #include "bindings/nodejs/src/binding/native_construction.h"
 #include "bindings/nodejs/src/custom_node/custom_node_bridge.h"
 #include "bindings/nodejs/src/decision/decision_class.h"
@@ -26,23 +27,35 @@ struct EngineCallbacks {
   std::optional<napi_value> custom_handler;
 };
 
-// QelEngineOptions: undefined and null give no callbacks; a field that is undefined is absent.
+// A callback field: absent when undefined; anything else must be a function, refused with
+// InvalidArg (the status with which Node-API would refuse it as a thread-safe function's
+// callback) and the field's place.
+std::expected<std::optional<napi_value>, ErrorValue> read_callback_field(napi_env env,
+                                                                        napi_value options,
+                                                                        const char* name) {
+  const std::string place = std::string("QelEngineOptions.") + name;
+  auto field = read_optional_property(env, options, name);
+  if (!field) return std::unexpected(with_field_suffix(std::move(field.error()), place));
+  if (!*field) return std::nullopt;
+  napi_valuetype type = napi_undefined;
+  QEL_TRY(check(napi_typeof(env, **field, &type), "Failed to read the engine options"));
+  if (type != napi_function) {
+    return std::unexpected(with_field_suffix(
+        status_error(napi_invalid_arg, "Expected a function, received " +
+                                           std::string(value_kind_name(env, **field))),
+        place));
+  }
+  return *field;
+}
+
+// QelEngineOptions: undefined and null give no callbacks.
 std::expected<EngineCallbacks, ErrorValue> read_engine_options(napi_env env, napi_value options) {
   napi_valuetype type = napi_undefined;
   QEL_TRY(check(napi_typeof(env, options, &type), "Failed to read the engine options"));
   if (type == napi_undefined || type == napi_null) return EngineCallbacks{};
   EngineCallbacks callbacks;
-  auto loader = read_optional_property(env, options, "loader");
-  if (!loader) {
-    return std::unexpected(with_field_suffix(std::move(loader.error()), "QelEngineOptions.loader"));
-  }
-  callbacks.loader = *loader;
-  auto custom_handler = read_optional_property(env, options, "customHandler");
-  if (!custom_handler) {
-    return std::unexpected(
-        with_field_suffix(std::move(custom_handler.error()), "QelEngineOptions.customHandler"));
-  }
-  callbacks.custom_handler = *custom_handler;
+  QEL_ASSIGN_OR_RETURN(callbacks.loader, read_callback_field(env, options, "loader"));
+  QEL_ASSIGN_OR_RETURN(callbacks.custom_handler, read_callback_field(env, options, "customHandler"));
   return callbacks;
 }
 
@@ -59,7 +72,9 @@ napi_value construct(napi_env env, napi_callback_info info) {
     QEL_TRY(require_new_target(env, info, EngineNative::class_name));
     QEL_ASSIGN_OR_RETURN(CallbackArguments<1> arguments, callback_arguments<1>(env, info));
     QEL_ASSIGN_OR_RETURN(EngineCallbacks callbacks, read_engine_options(env, arguments.values[0]));
-    auto native = std::make_unique<EngineNative>();
+    const ModuleInstance* instance = module_instance(env);
+    if (instance == nullptr) return std::unexpected(own_error("The module is not initialised"));
+    auto native = std::make_unique<EngineNative>(instance->evaluation_stop());
     // A failure after the loader's handle was made drops it again, which releases its function.
     QEL_ASSIGN_OR_RETURN(native->loader_handle,
                          optional_handle(env, callbacks.loader, DecisionLoader::call_loader));
@@ -81,7 +96,8 @@ napi_value undefined_value(napi_env env) {
 }
 
 // The calls already queued are dropped unrun: their loads fail with "channel closed", later
-// ones with an empty source. Decisions and evaluations that need neither callback keep working.
+// ones with an empty source. Evaluations by key under way are asked to stop. Decisions and
+// evaluations that need neither callback keep working.
 napi_value dispose(napi_env env, napi_callback_info info) {
   return guard_callback(env, [&]() -> Callback {
     QEL_ASSIGN_OR_RETURN(CallbackArguments<0> arguments, callback_arguments<0>(env, info));
@@ -89,6 +105,7 @@ napi_value dispose(napi_env env, napi_callback_info info) {
     for (const auto& handle : {native->loader_handle, native->custom_handler_handle}) {
       if (handle) handle->abort();
     }
+    native->evaluations.stop_and_renew();
     return undefined_value(env);
   });
 }
@@ -103,7 +120,7 @@ napi_value evaluate(napi_env env, napi_callback_info info) {
     QEL_ASSIGN_OR_RETURN(std::optional<QelEvaluateOptions> options,
                          read_evaluate_options(env, arguments.values[2]));
     return launch_engine_evaluation(env, native->engine, std::move(key), std::move(context),
-                                    options, Form);
+                                    options, Form, native->evaluations.token());
   });
 }
 

@@ -7,8 +7,11 @@
 #include <node_api.h>
 
 #include <memory>
+#include <stop_token>
 #include <string_view>
+#include <utility>
 
+#include "bindings/nodejs/src/binding/linked_stop.h"
 #include "bindings/nodejs/src/binding/wrapped_object.h"
 #include "bindings/nodejs/src/engine/callback_handle.h"
 #include "core/engine/engine/decision_engine.h"
@@ -19,9 +22,15 @@ struct EngineNative {
   static constexpr std::string_view class_name = "QelEngine";
   static constexpr napi_type_tag type_tag = {0x71656c2d656e6769, 0x6e652d6e61746976};
 
+  explicit EngineNative(std::stop_token environment_stop)
+      : evaluations(std::move(environment_stop)) {}
+
   std::shared_ptr<const engine::DecisionEngine> engine;
   std::shared_ptr<CallbackHandle> loader_handle;          // null without a loader
   std::shared_ptr<CallbackHandle> custom_handler_handle;  // null without a customHandler
+  // Stopped by dispose and when the environment goes: evaluations by key then running, or still
+  // waiting for a worker, are dropped.
+  LinkedStop evaluations;
   ExternalMemory external_memory;
 };
 

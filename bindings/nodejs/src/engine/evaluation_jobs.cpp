@@ -69,40 +69,29 @@ SettleStep evaluation_step(ResultForm form, engine::EvaluationJson outcome) {
   });
 }
 
-// The context's text becomes a Variable on the worker; a number the exact decimal type cannot
-// hold ends the job without asking anyone, as "Hook timed out".
-std::optional<types::Variable> context_variable(const ContextText& context) {
-  auto graph = read_context_text(context);
-  if (!graph) return std::nullopt;
-  auto variable = types::variable_from_json_graph(*graph);
-  if (!variable) return std::nullopt;
-  return std::move(*variable);
-}
-
-asio::awaitable<void> decision_job(std::shared_ptr<const engine::Decision> decision,
-                                   ContextText context, engine::EvaluationOptions options,
-                                   ResultForm form, Settler settler) {
-  std::optional<types::Variable> variable = context_variable(context);
-  if (!variable) {
+// The context's text becomes a Variable on the worker, before anything is loaded: a number the
+// exact decimal type cannot hold fails the call without asking anyone. Then `evaluate` runs. A
+// job whose stop is requested, before it starts or while it runs, ends as a cancelled task.
+template <class Evaluate>
+asio::awaitable<void> evaluation_job(ContextText context, engine::EvaluationOptions options,
+                                     ResultForm form, Settler settler, Evaluate evaluate) {
+  const auto cancelled = [&] {
     settler.settle(error_step(form, fixed_error(hook_timed_out_text)));
+  };
+  if (options.stop.stop_requested()) {
+    cancelled();
     co_return;
   }
-  engine::EvaluationJson outcome =
-      co_await engine::evaluate_decision(*decision, std::move(*variable), options);
-  settler.settle(evaluation_step(form, std::move(outcome)));
-}
-
-asio::awaitable<void> engine_job(std::shared_ptr<const engine::DecisionEngine> engine,
-                                 std::string key, ContextText context,
-                                 engine::EvaluationOptions options, ResultForm form,
-                                 Settler settler) {
-  std::optional<types::Variable> variable = context_variable(context);
+  auto variable = context_variable(context);
   if (!variable) {
-    settler.settle(error_step(form, fixed_error(hook_timed_out_text)));
+    settler.settle(error_step(form, own_error(variable.error())));
     co_return;
   }
-  engine::EvaluationJson outcome =
-      co_await engine::evaluate_by_key(*engine, std::move(key), std::move(*variable), options);
+  engine::EvaluationJson outcome = co_await evaluate(std::move(*variable), options);
+  if (options.stop.stop_requested()) {
+    cancelled();
+    co_return;
+  }
   settler.settle(evaluation_step(form, std::move(outcome)));
 }
 
@@ -131,30 +120,44 @@ asio::awaitable<void> get_decision_job(std::shared_ptr<const engine::DecisionEng
 
 }  // namespace
 
-std::expected<napi_value, ErrorValue> launch_engine_evaluation(
-    napi_env env, std::shared_ptr<const engine::DecisionEngine> engine, std::string key,
-    ContextText context, std::optional<QelEvaluateOptions> options, ResultForm form) {
+// Runs the evaluation on the pinned worker pool.
+template <class Evaluate>
+std::expected<napi_value, ErrorValue> launch_evaluation(
+    napi_env env, ContextText context, const std::optional<QelEvaluateOptions>& options,
+    ResultForm form, std::stop_token stop, Evaluate evaluate) {
   QEL_ASSIGN_OR_RETURN(PendingPromise made, make_pending_promise(env));
+  engine::EvaluationOptions completed = complete_options(options);
+  completed.stop = std::move(stop);
   async::pinned_worker_pool().spawn(
-      [engine = std::move(engine), key = std::move(key), context = std::move(context),
-       options = complete_options(options), form, settler = std::move(made.settler)]() mutable {
-        return engine_job(std::move(engine), std::move(key), std::move(context), options, form,
-                          std::move(settler));
+      [context = std::move(context), options = std::move(completed), form,
+       settler = std::move(made.settler), evaluate = std::move(evaluate)]() mutable {
+        return evaluation_job(std::move(context), std::move(options), form, std::move(settler),
+                              std::move(evaluate));
       });
   return made.promise;
 }
 
+std::expected<napi_value, ErrorValue> launch_engine_evaluation(
+    napi_env env, std::shared_ptr<const engine::DecisionEngine> engine, std::string key,
+    ContextText context, std::optional<QelEvaluateOptions> options, ResultForm form,
+    std::stop_token stop) {
+  return launch_evaluation(
+      env, std::move(context), options, form, std::move(stop),
+      [engine = std::move(engine), key = std::move(key)](
+          types::Variable variable, engine::EvaluationOptions evaluation) mutable {
+        return engine::evaluate_by_key(*engine, std::move(key), std::move(variable), evaluation);
+      });
+}
+
 std::expected<napi_value, ErrorValue> launch_decision_evaluation(
     napi_env env, std::shared_ptr<const engine::Decision> decision, ContextText context,
-    std::optional<QelEvaluateOptions> options, ResultForm form) {
-  QEL_ASSIGN_OR_RETURN(PendingPromise made, make_pending_promise(env));
-  async::pinned_worker_pool().spawn(
-      [decision = std::move(decision), context = std::move(context),
-       options = complete_options(options), form, settler = std::move(made.settler)]() mutable {
-        return decision_job(std::move(decision), std::move(context), options, form,
-                            std::move(settler));
+    std::optional<QelEvaluateOptions> options, ResultForm form, std::stop_token stop) {
+  return launch_evaluation(
+      env, std::move(context), options, form, std::move(stop),
+      [decision = std::move(decision)](types::Variable variable,
+                                       engine::EvaluationOptions evaluation) {
+        return engine::evaluate_decision(*decision, std::move(variable), evaluation);
       });
-  return made.promise;
 }
 
 std::expected<napi_value, ErrorValue> launch_get_decision(

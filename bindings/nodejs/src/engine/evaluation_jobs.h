@@ -13,6 +13,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "bindings/nodejs/src/binding/error_value.h"
@@ -24,15 +25,20 @@ namespace qel::bindings {
 
 enum class ResultForm : std::uint8_t { Plain, Safe };
 
+// A stop requested on `stop` (the caller went away) drops the evaluation: it does not start, or
+// it ends at its next node or interrupt check, and its promise, if anyone still waits for it,
+// rejects with "Hook timed out", as a cancelled task's does.
+//
 // Loads the key through the engine's loader, then evaluates. A failed load rejects with the
 // loader error's display text as a JSON string literal.
 std::expected<napi_value, ErrorValue> launch_engine_evaluation(
     napi_env env, std::shared_ptr<const engine::DecisionEngine> engine, std::string key,
-    ContextText context, std::optional<QelEvaluateOptions> options, ResultForm form);
+    ContextText context, std::optional<QelEvaluateOptions> options, ResultForm form,
+    std::stop_token stop);
 
 std::expected<napi_value, ErrorValue> launch_decision_evaluation(
     napi_env env, std::shared_ptr<const engine::Decision> decision, ContextText context,
-    std::optional<QelEvaluateOptions> options, ResultForm form);
+    std::optional<QelEvaluateOptions> options, ResultForm form, std::stop_token stop);
 
 // Resolves with a new QelDecision; a failed load rejects with "Failed to find decision with key
 // = k" and the loader error as its cause.

@@ -29,7 +29,7 @@ napi_value override_config(napi_env env, napi_callback_info info) {
     QEL_ASSIGN_OR_RETURN(CallbackArguments<1> arguments, callback_arguments<1>(env, info));
     const napi_value config = arguments.values[0];
     auto read_bool_field = [env](napi_value value) { return read_bool(env, value); };
-    auto read_millis = [env](napi_value value) { return read_uint32(env, value, "u32"); };
+    auto read_millis = [env](napi_value value) { return read_exact_uint32(env, value, "u32"); };
     // Everything is read before anything is written: a failing call changes nothing.
     engine::EngineConfigOverride changes;
     QEL_ASSIGN_OR_RETURN(changes.nodes_in_context,

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "bindings/nodejs/src/binding/context_text.h"
 #include "bindings/nodejs/src/binding/program_cache.h"
 #include "core/template/render_template.h"
 #include "core/types/limits.h"
@@ -15,12 +16,11 @@ namespace {
 // Error texts are short; one allocation covers nearly all of them.
 constexpr std::size_t error_text_capacity = 128;
 
-std::expected<types::Variable, BodyFailure> context_variable(const types::JsonGraph& context) {
-  auto variable = types::variable_from_json_graph(context);
+std::expected<types::Variable, BodyFailure> body_context(const types::JsonGraph& context) {
+  auto variable = context_variable(context);
   if (!variable) {
-    std::string message = "Failed to convert the context: ";
-    message.append(types::json_conversion_error_text(variable.error()));
-    return std::unexpected(BodyFailure{BodyFailureKind::ContextConversion, std::move(message)});
+    return std::unexpected(
+        BodyFailure{BodyFailureKind::ContextConversion, std::move(variable.error())});
   }
   return std::move(*variable);
 }
@@ -50,7 +50,7 @@ BodyResult converted_result(types::Variable result) {
 }  // namespace
 
 BodyResult run_expression(std::string_view source, const types::JsonGraph& context) {
-  auto variable = context_variable(context);
+  auto variable = body_context(context);
   if (!variable) return std::unexpected(std::move(variable.error()));
   auto program = thread_program_cache().program(source, expression::ParseFlavour::Standard);
   if (!program) return std::unexpected(isolate_failure(program.error()));
@@ -61,7 +61,7 @@ BodyResult run_expression(std::string_view source, const types::JsonGraph& conte
 }
 
 BodyResult run_unary_expression(std::string_view source, const types::JsonGraph& context) {
-  auto variable = context_variable(context);
+  auto variable = body_context(context);
   if (!variable) return std::unexpected(std::move(variable.error()));
   // The context is judged before the source is looked at.
   const types::ObjectPtr* object = variable->as_object();
@@ -77,7 +77,7 @@ BodyResult run_unary_expression(std::string_view source, const types::JsonGraph&
 }
 
 BodyResult run_template(std::string_view source, const types::JsonGraph& context) {
-  auto variable = context_variable(context);
+  auto variable = body_context(context);
   if (!variable) return std::unexpected(std::move(variable.error()));
   IsolateLease isolate(std::move(*variable));
   auto result = templating::render_template(

@@ -42,10 +42,13 @@ napi_value get_input(napi_env env, napi_callback_info info) {
   });
 }
 
+// The setters keep a number outside the 32-bit ranges as the double it was, so that whatever they
+// take reads back (as an exact integer, 2^63 would come back as a string of digits).
 napi_value set_input(napi_env env, napi_callback_info info) {
   return guard_callback(env, [&]() -> Callback {
     QEL_ASSIGN_OR_RETURN(auto request, this_request<1>(env, info));
-    QEL_ASSIGN_OR_RETURN(types::JsonValue input, js_to_json(env, request.second.values[0]));
+    QEL_ASSIGN_OR_RETURN(types::JsonValue input, js_to_json(env, request.second.values[0],
+                                                            WholeNumbers::FloatingPoint));
     request.first->input = std::move(input);
     return undefined_value(env);
   });
@@ -110,7 +113,7 @@ napi_value set_node(napi_env env, napi_callback_info info) {
     QEL_ASSIGN_OR_RETURN(std::string name, node_text_field(env, node, "name"));
     QEL_ASSIGN_OR_RETURN(std::string kind, node_text_field(env, node, "kind"));
     QEL_ASSIGN_OR_RETURN(napi_value config_value, required_node_field(env, node, "config"));
-    auto config = js_to_json(env, config_value);
+    auto config = js_to_json(env, config_value, WholeNumbers::FloatingPoint);
     if (!config) {
       return std::unexpected(with_field_suffix(std::move(config.error()), "DecisionNode.config"));
     }

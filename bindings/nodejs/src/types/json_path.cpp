@@ -13,12 +13,14 @@ struct Split {
   bool has_rest;
 };
 
-Split split_first(std::string_view path) {
+// None for a path ending in a backslash, which has no character to make part of the segment.
+std::optional<Split> split_first(std::string_view path) {
   Split split{{}, {}, false};
   for (std::size_t at = 0; at < path.size(); ++at) {
     const char c = path[at];
     if (c == '\\') {
-      if (at + 1 < path.size()) split.segment.push_back(path[++at]);
+      if (at + 1 == path.size()) return std::nullopt;
+      split.segment.push_back(path[++at]);
       continue;
     }
     if (c == '.') {
@@ -50,8 +52,9 @@ const types::JsonValue* find_json_path(const types::JsonValue& root, std::string
   for (;;) {
     if (at->is_null()) return nullptr;
     if (const types::JsonObject* object = at->as_object()) {
-      const Split split = split_first(path);
-      if (split.segment.empty()) return nullptr;
+      const std::optional<Split> first = split_first(path);
+      if (!first || first->segment.empty()) return nullptr;
+      const Split& split = *first;
       const types::JsonValue* member = object->find(split.segment);
       if (member == nullptr || member->is_null()) return nullptr;
       if (!split.has_rest) return member;
@@ -61,8 +64,9 @@ const types::JsonValue* find_json_path(const types::JsonValue& root, std::string
     }
     if (const types::JsonArray* array = at->as_array()) {
       if (array->empty()) return nullptr;
-      const Split split = split_first(path);
-      if (split.segment.empty()) return nullptr;
+      const std::optional<Split> first = split_first(path);
+      if (!first || first->segment.empty()) return nullptr;
+      const Split& split = *first;
       const std::optional<std::size_t> index = element_index(split.segment, array->size());
       if (!index || *index >= array->size()) return nullptr;
       const types::JsonValue* element = &(*array)[*index];

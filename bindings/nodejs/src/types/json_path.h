@@ -3,8 +3,8 @@
 // The dot-separated path lookup into JSON values that QelEngineHandlerRequest's getField and
 // getFieldRaw offer over a custom node's configuration: "a.b.1" walks members and elements; in
 // an array "<" is the first element, ">" the last, "+2" the index 2; a backslash makes the next
-// character part of the segment ("x\.y" is the one key "x.y"). A null member or element counts
-// as absent.
+// character part of the segment ("x\.y" is the one key "x.y"), so a path ending in a backslash
+// names nothing. A null member or element counts as absent.
 
 #include <string_view>
 

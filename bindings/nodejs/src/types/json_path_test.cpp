@@ -48,6 +48,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{nested, "", std::nullopt},
                       PathCase{R"({"x.y":1})", R"(x\.y)", "1"},
                       PathCase{R"({"x.y":1})", "x.y", std::nullopt},
+                      // A trailing backslash escapes nothing: the path names no key.
+                      PathCase{R"({"a":1,"a\\":2})", "a\\", std::nullopt},
+                      PathCase{R"({"a":{"b":1}})", "a.b\\", std::nullopt},
+                      PathCase{R"({"a\\":2})", "a\\\\", "2"},
                       PathCase{R"({"a":null})", "a", std::nullopt},
                       PathCase{R"({"a":false})", "a", "false"},
                       PathCase{R"({"a":[null,1]})", "a.0", std::nullopt},

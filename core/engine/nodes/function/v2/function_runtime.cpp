@@ -91,6 +91,7 @@ std::string caught_error_text(JSContext* context, const JsError& error) {
 asio::awaitable<std::expected<std::shared_ptr<FunctionRuntime>, FunctionError>>
 FunctionRuntime::create(const NodeExtensions& extensions) {
   std::shared_ptr<FunctionRuntime> runtime(new FunctionRuntime());
+  runtime->stop_ = extensions.stop;
   runtime->installers_.push_back(&install_console);
   runtime->installers_.push_back(evaluate_installer(extensions.loader, extensions.adapter, extensions.budget));
   runtime->tasks_ = std::make_unique<SpawnedTasks>(co_await asio::this_coro::executor);
@@ -125,7 +126,7 @@ std::expected<void, FunctionError> FunctionRuntime::install_globals(bool repeat)
 }
 
 void FunctionRuntime::set_time_limit(Clock::time_point start, std::uint64_t limit_millis) {
-  engine_.runtime->set_interrupt_handler(js::FunctionInterruptHandler(start, limit_millis));
+  engine_.runtime->set_interrupt_handler(js::FunctionInterruptHandler(start, limit_millis, stop_));
   const std::chrono::milliseconds room =
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - start);
   deadline_ = limit_millis >= static_cast<std::uint64_t>(room.count())

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "core/engine/nodes/function/function_node_records.h"
@@ -72,7 +73,7 @@ class FunctionRuntime {
   std::expected<void, FunctionError> install_globals(bool repeat);
 
   // The interrupt handler of the node that runs now: strictly more than `limit_millis` since
-  // `start` interrupts JavaScript.
+  // `start`, or a stop requested on the evaluation's token, interrupts JavaScript.
   void set_time_limit(Clock::time_point start, std::uint64_t limit_millis);
   void clear_time_limit();
 
@@ -90,6 +91,7 @@ class FunctionRuntime {
   JSClassID console_class_ = 0;
   JSClassID evaluate_class_ = 0;
   Clock::time_point deadline_ = Clock::time_point::max();
+  std::stop_token stop_;  // the evaluation's (NodeExtensions::stop)
   NodeDepth node_depth_;
   std::vector<GlobalInstaller> installers_;
   std::unique_ptr<SpawnedTasks> tasks_;  // released before the engine: it holds its values
