@@ -37,19 +37,27 @@ constexpr std::size_t class_bytes(std::size_t size_class) noexcept {
   return (size_class + 1) * RuntimeHeap::granule;
 }
 
+// Set for good once the thread's cache is destroyed at its exit: a runtime freed later still (by
+// another object the thread's exit destroys) frees its chunks instead. Trivial, so it outlives
+// the cache.
+constinit thread_local bool chunk_cache_gone = false;
+
 struct ChunkCache {
   std::vector<void*> chunks;
   ChunkCache() = default;
   ChunkCache(const ChunkCache&) = delete;
   ChunkCache& operator=(const ChunkCache&) = delete;
   ~ChunkCache() {
+    chunk_cache_gone = true;
     for (void* chunk : chunks) std::free(chunk);
   }
 };
 
-ChunkCache& thread_chunks() noexcept {
+// Null once the thread's cache is gone.
+ChunkCache* thread_chunks() noexcept {
+  if (chunk_cache_gone) return nullptr;
   thread_local ChunkCache cache;
-  return cache;
+  return &cache;
 }
 
 void* allocate_large(std::size_t size) noexcept {
@@ -85,13 +93,13 @@ RuntimeHeap::~RuntimeHeap() {
   // left unreachable, so that the leak checker reports them instead of their being reused.
   if (live_blocks_ != 0) return;
 #endif
-  ChunkCache& cache = thread_chunks();
+  ChunkCache* cache = thread_chunks();
   constexpr std::size_t kept = types::limits::js_heap_cached_chunk_bytes / js_heap_chunk_bytes;
   for (void* chunk : chunks_) {
     QEL_UNPOISON(chunk, js_heap_chunk_bytes);
-    if (cache.chunks.size() < kept) {
+    if (cache != nullptr && cache->chunks.size() < kept) {
       try {
-        cache.chunks.push_back(chunk);
+        cache->chunks.push_back(chunk);
         continue;
       } catch (...) {
       }
@@ -102,11 +110,11 @@ RuntimeHeap::~RuntimeHeap() {
 
 bool RuntimeHeap::add_chunk() noexcept {
   if (chunk_bytes() + js_heap_chunk_bytes > types::limits::js_heap_chunk_bytes_limit) return false;
-  ChunkCache& cache = thread_chunks();
+  ChunkCache* cache = thread_chunks();
   void* chunk = nullptr;
-  if (!cache.chunks.empty()) {
-    chunk = cache.chunks.back();
-    cache.chunks.pop_back();
+  if (cache != nullptr && !cache->chunks.empty()) {
+    chunk = cache->chunks.back();
+    cache->chunks.pop_back();
   } else {
     chunk = std::malloc(js_heap_chunk_bytes);
     if (chunk == nullptr) return false;
@@ -182,6 +190,9 @@ void* RuntimeHeap::reallocate(void* block, std::size_t size) noexcept {
 
 std::size_t RuntimeHeap::usable_size(const void* block) noexcept { return header_of(block)->usable; }
 
-std::size_t cached_heap_chunks() noexcept { return thread_chunks().chunks.size(); }
+std::size_t cached_heap_chunks() noexcept {
+  const ChunkCache* cache = thread_chunks();
+  return cache != nullptr ? cache->chunks.size() : 0;
+}
 
 }  // namespace qel::js
