@@ -4,7 +4,8 @@
 // gets, so this is the cost of a function node per evaluation; the peer is the same sum in an
 // expression node, which runs no JavaScript. "First" is the first evaluation of the process
 // (nothing of the engine warm), then ns and heap allocations per evaluation once warm; a steady
-// allocation count over the run shows no growth. "Engine" is the engine half of a runtime alone
+// allocation count over the run shows no growth. "AfterIdle" leaves the thread idle (untimed)
+// before each evaluation, so the engine it made ahead meanwhile serves it. "Engine" is the engine half of a runtime alone
 // (registry, runtime, context), made and released.
 
 #include <benchmark/benchmark.h>
@@ -12,6 +13,9 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 #include <chrono>
 #include <string>
 
@@ -62,7 +66,21 @@ asio::awaitable<void> evaluate_repeatedly(benchmark::State& state, const Decisio
   qel::bench::report_allocations(state, before);
 }
 
-void evaluate_document(benchmark::State& state, const std::string& document) {
+// One evaluation at a time with the thread idle in between (untimed), as when requests arrive
+// with gaps: the thread then makes the engines of its next evaluations ahead.
+asio::awaitable<void> evaluate_after_idle(benchmark::State& state, const Decision& decision,
+                                          const Variable& context) {
+  const asio::any_io_executor executor = co_await asio::this_coro::executor;
+  for (auto _ : state) {
+    state.PauseTiming();
+    co_await asio::post(executor, asio::use_awaitable);
+    state.ResumeTiming();
+    EvaluationJson outcome = co_await qel::engine::evaluate_decision(decision, context, {});
+    benchmark::DoNotOptimize(outcome);
+  }
+}
+
+void evaluate_document(benchmark::State& state, const std::string& document, bool idle = false) {
   qel::engine::register_javascript_function_nodes();
   auto content = qel::types::read_decision_content_json(document);
   if (!content) {
@@ -72,7 +90,10 @@ void evaluate_document(benchmark::State& state, const std::string& document) {
   const Variable context = *qel::types::variable_from_json_document(R"({"a":1,"b":2})");
   const Decision decision = qel::engine::create_decision(qel::engine::DecisionEngine(), *content);
   asio::io_context worker;
-  asio::co_spawn(worker, evaluate_repeatedly(state, decision, context), asio::detached);
+  asio::co_spawn(worker,
+                 idle ? evaluate_after_idle(state, decision, context)
+                      : evaluate_repeatedly(state, decision, context),
+                 asio::detached);
   worker.run();
 }
 
@@ -85,6 +106,13 @@ void BM_ExpressionNode(benchmark::State& state) {
 void BM_PlainFunctionNode(benchmark::State& state) {
   evaluate_document(state, chain_document(function_node(
       "export const handler = (input) => ({ total: input.a + input.b })")));
+}
+
+void BM_PlainFunctionNodeAfterIdle(benchmark::State& state) {
+  evaluate_document(state,
+                    chain_document(function_node(
+                        "export const handler = (input) => ({ total: input.a + input.b })")),
+                    true);
 }
 
 void BM_DayjsFunctionNode(benchmark::State& state) {
@@ -109,6 +137,7 @@ void BM_FunctionEngine(benchmark::State& state) {
 
 BENCHMARK(BM_ExpressionNode);
 BENCHMARK(BM_PlainFunctionNode);
+BENCHMARK(BM_PlainFunctionNodeAfterIdle);
 BENCHMARK(BM_DayjsFunctionNode);
 BENCHMARK(BM_ZodFunctionNode);
 BENCHMARK(BM_FunctionEngine);
@@ -120,5 +149,6 @@ int main(int argc, char** argv) {
                                      {{"BM_PlainFunctionNode", "BM_ExpressionNode"},
                                       {"BM_DayjsFunctionNode", "BM_ExpressionNode"},
                                       {"BM_ZodFunctionNode", "BM_ExpressionNode"},
+                                      {"BM_PlainFunctionNodeAfterIdle", "BM_PlainFunctionNode"},
                                       {"BM_FunctionEngine", "BM_PlainFunctionNode"}});
 }
