@@ -1,8 +1,8 @@
 #pragma once
 
-// The memory of one QuickJS-ng runtime. Making a runtime and its full context, and freeing them
-// at the end of an evaluation, is tens of thousands of small allocations, on which glibc's malloc
-// spent over a third of a plain function node's time. Here small blocks are cut from chunks of
+// The memory of one QuickJS-ng runtime. A full context alone is about a thousand small blocks,
+// and making and freeing them at every evaluation took glibc's malloc over a third of a plain
+// function node's time. Here small blocks are cut from chunks of
 // the heap, a freed block goes on a list of its size and is handed out again, and freeing the
 // runtime gives the chunks to a cache of the thread for the next runtime it makes. Larger
 // blocks, and small ones once the heap holds js_heap_chunk_bytes_limit of chunks, come from
