@@ -1,6 +1,8 @@
 #include "core/engine/nodes/function/v2/engine_stock.h"
 
+#include <asio/execution/context.hpp>
 #include <asio/post.hpp>
+#include <asio/query.hpp>
 #include <memory>
 #include <vector>
 
@@ -12,9 +14,15 @@ namespace {
 struct EngineStock {
   std::vector<js::BareEngine> engines;
   // Alive while a top-up task is queued (or its handler not yet destroyed, wherever that
-  // happens), so that one task at a time is queued per thread.
+  // happens), so that one task at a time is queued per thread and executor; a task queued on an
+  // executor that no longer runs does not hold back those of the next.
   std::weak_ptr<void> top_up_queued;
+  const void* queued_on = nullptr;
 };
+
+const void* execution_context_of(const asio::any_io_executor& executor) {
+  return &asio::query(executor, asio::execution::context);
+}
 
 EngineStock& thread_stock() {
   thread_local EngineStock stock;
@@ -25,9 +33,11 @@ EngineStock& thread_stock() {
 // handed to the thread meanwhile waits for one engine at most.
 void top_up(const asio::any_io_executor& executor) {
   EngineStock& stock = thread_stock();
-  if (!stock.top_up_queued.expired()) return;
+  const void* context = execution_context_of(executor);
+  if (stock.queued_on == context && !stock.top_up_queued.expired()) return;
   auto token = std::make_shared<char>();
   stock.top_up_queued = token;
+  stock.queued_on = context;
   asio::post(executor, [executor, token = std::move(token)]() mutable {
     EngineStock& here = thread_stock();
     token.reset();
