@@ -70,3 +70,4 @@ for (const width of widths) {
     console.log(`${label.padEnd(32)} ${micros(figure.wall)} ${micros(figure.cpu)} processor${ratio}`);
   }
 }
+console.log(`\nresident memory after the runs: ${(process.memoryUsage().rss / 2 ** 20).toFixed(1)} MiB`);
