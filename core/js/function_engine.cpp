@@ -6,14 +6,26 @@
 
 namespace qel::js {
 
-std::expected<FunctionEngine, JsError> create_function_engine(
-    std::vector<NativeModule> native_modules, JsRuntimeLimits limits) {
+std::expected<BareEngine, JsError> create_bare_engine(JsRuntimeLimits limits) {
+  BareEngine bare;
+  QEL_ASSIGN_OR_RETURN(bare.runtime, JsRuntime::create(limits));
+  QEL_ASSIGN_OR_RETURN(bare.context, JsContext::create(bare.runtime));
+  return bare;
+}
+
+FunctionEngine complete_function_engine(BareEngine bare, std::vector<NativeModule> native_modules) {
   FunctionEngine engine;
   engine.registry = new_module_registry(std::move(native_modules));
-  QEL_ASSIGN_OR_RETURN(engine.runtime, JsRuntime::create(limits));
-  install_module_registry(*engine.runtime, engine.registry);
-  QEL_ASSIGN_OR_RETURN(engine.context, JsContext::create(engine.runtime));
+  install_module_registry(*bare.runtime, engine.registry);
+  engine.runtime = std::move(bare.runtime);
+  engine.context = std::move(bare.context);
   return engine;
+}
+
+std::expected<FunctionEngine, JsError> create_function_engine(
+    std::vector<NativeModule> native_modules, JsRuntimeLimits limits) {
+  QEL_ASSIGN_OR_RETURN(BareEngine bare, create_bare_engine(limits));
+  return complete_function_engine(std::move(bare), std::move(native_modules));
 }
 
 }  // namespace qel::js

@@ -10,17 +10,19 @@
 namespace qel::js {
 
 std::expected<std::shared_ptr<JsRuntime>, JsError> JsRuntime::create(JsRuntimeLimits limits) {
-  JSRuntime* runtime = JS_NewRuntime();
+  auto heap = std::make_unique<RuntimeHeap>();
+  JSRuntime* runtime = JS_NewRuntime2(&RuntimeHeap::functions, heap.get());
   if (runtime == nullptr) return std::unexpected(JsError::allocation());
-  std::shared_ptr<JsRuntime> owner(new JsRuntime(runtime, limits));
+  std::shared_ptr<JsRuntime> owner(new JsRuntime(std::move(heap), runtime, limits));
   JS_SetRuntimeOpaque(runtime, owner.get());
   JS_SetMemoryLimit(runtime, limits.memory_bytes);
   JS_SetMaxStackSize(runtime, limits.stack_bytes);
   return owner;
 }
 
-JsRuntime::JsRuntime(JSRuntime* runtime, JsRuntimeLimits limits) noexcept
-    : runtime_(runtime), limits_(limits) {}
+JsRuntime::JsRuntime(std::unique_ptr<RuntimeHeap> heap, JSRuntime* runtime,
+                     JsRuntimeLimits limits) noexcept
+    : heap_(std::move(heap)), runtime_(runtime), limits_(limits) {}
 
 JsRuntime::~JsRuntime() {
   JS_SetInterruptHandler(runtime_, nullptr, nullptr);

@@ -19,6 +19,7 @@
 
 #include "core/js/js_error.h"
 #include "core/js/js_value.h"
+#include "core/js/runtime_heap.h"
 #include "core/types/limits.h"
 
 namespace qel::js {
@@ -85,12 +86,13 @@ class JsRuntime {
   static Entry enter(JSContext* context) noexcept { return Entry(of(context)); }
 
  private:
-  JsRuntime(JSRuntime* runtime, JsRuntimeLimits limits) noexcept;
+  JsRuntime(std::unique_ptr<RuntimeHeap> heap, JSRuntime* runtime, JsRuntimeLimits limits) noexcept;
 
   static int call_interrupt_handler(JSRuntime* runtime, void* opaque);
   static char* call_resolver(JSContext* context, const char* base, const char* name, void* opaque);
   static JSModuleDef* call_loader(JSContext* context, const char* name, void* opaque);
 
+  std::unique_ptr<RuntimeHeap> heap_;  // outlives the engine runtime that allocates from it
   JSRuntime* runtime_;
   JsRuntimeLimits limits_;
   InterruptHandler interrupt_handler_;

@@ -90,6 +90,24 @@ inline constexpr std::int64_t regex_memory_budget = std::int64_t{10} << 20;
 // the engine's out-of-memory error instead.
 inline constexpr std::size_t js_memory_limit = std::size_t{256} << 20;
 
+// The memory of a JavaScript runtime (core/js/runtime_heap.h): blocks up to
+// js_heap_small_block_bytes are cut from chunks of js_heap_chunk_bytes, at most
+// js_heap_chunk_bytes_limit of them per runtime (a full context takes about 300 KiB, zod loaded
+// about 2 MiB), and each thread keeps up to js_heap_cached_chunk_bytes of chunks of finished
+// runtimes for its next ones. Past the chunk limit blocks come from malloc, so memory parked on
+// the free lists of one block size stays within that limit whatever the code allocates.
+inline constexpr std::size_t js_heap_small_block_bytes = 512;
+inline constexpr std::size_t js_heap_chunk_bytes = std::size_t{64} << 10;
+inline constexpr std::size_t js_heap_chunk_bytes_limit = std::size_t{8} << 20;
+inline constexpr std::size_t js_heap_cached_chunk_bytes = std::size_t{2} << 20;
+
+// Fresh JavaScript runtimes (each with its full context, nothing run in it) that a thread keeps
+// made ahead for the first version-2 function node of its next evaluations: making one is most
+// of a plain node's time, and the thread makes it when it has nothing else to run. Each serves
+// one evaluation only. Two cover an evaluation arriving while the last one still runs; each
+// holds about 100 KiB.
+inline constexpr std::size_t function_engines_made_ahead = 2;
+
 // What the console of one version-2 handler call keeps while the evaluation traces: at most this
 // many entries and this many bytes of logged text (the JSON texts of the arguments). A trace is
 // read by a person; 10 000 entries or 4 MiB is far more than anyone reads, while a loop that logs

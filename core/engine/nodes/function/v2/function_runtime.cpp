@@ -7,6 +7,7 @@
 #include "core/js/function_interrupt_handler.h"
 #include "core/js/js_kind.h"
 #include "core/engine/nodes/function/v2/console.h"
+#include "core/engine/nodes/function/v2/engine_stock.h"
 #include "core/engine/nodes/function/v2/http_module_entry.h"
 #include "core/engine/nodes/function/v2/qel_module.h"
 #include "core/types/support/expected.h"
@@ -94,11 +95,12 @@ FunctionRuntime::create(const NodeExtensions& extensions) {
   runtime->stop_ = extensions.stop;
   runtime->installers_.push_back(&install_console);
   runtime->installers_.push_back(evaluate_installer(extensions.loader, extensions.adapter, extensions.budget));
-  runtime->tasks_ = std::make_unique<SpawnedTasks>(co_await asio::this_coro::executor);
-  std::expected<js::FunctionEngine, JsError> engine = js::create_function_engine(
-      {qel_native_module(), http_module_entry(runtime->tasks_->inbox())});
-  if (!engine) co_return std::unexpected(FunctionError::Runtime{engine.error().display_text()});
-  runtime->engine_ = std::move(*engine);
+  const asio::any_io_executor executor = co_await asio::this_coro::executor;
+  runtime->tasks_ = std::make_unique<SpawnedTasks>(executor);
+  std::expected<js::BareEngine, JsError> bare = take_bare_engine(executor);
+  if (!bare) co_return std::unexpected(FunctionError::Runtime{bare.error().display_text()});
+  runtime->engine_ = js::complete_function_engine(
+      std::move(*bare), {qel_native_module(), http_module_entry(runtime->tasks_->inbox())});
   runtime->engine_.context->set_host(runtime.get());
   std::expected<JSClassID, JsError> console_class =
       register_console_class(runtime->js_runtime().get(), runtime->context());
