@@ -109,13 +109,20 @@ namespace {
 // Cells with a fast form give the machine's answer for every value they answer for, and leave
 // the others to it.
 TEST(FastTest, AnswersAsTheMachineDoes) {
-  const char* const cells[] = {"[10..20]", "[1.5..2.50]", "[-5..5]",  "[ 0 .. 1 ]", ">= 3",
-                               "> 3.0",    "< -1",        "<= 0",     "<=-0.5",     "'gold'",
-                               "\"silver\"", "''"};
+  // Whole bounds (also written with fraction digits, "3.0") compare whole values as integers:
+  // open ones, and neighbours of every bound, are among the values.
+  const char* const cells[] = {"[10..20]", "[1.5..2.50]", "[-5..5]",    "[ 0 .. 1 ]", ">= 3",
+                               "> 3.0",    "< -1",        "<= 0",       "<=-0.5",     "'gold'",
+                               "\"silver\"", "''",      "> 3",        "< 10",       "[1.0..10]",
+                               "[-3..-1]", "> -2",        ">= 999999999999999", "'20'"};
   const char* const values[] = {"9",    "10",  "15",    "20",      "20.00", "21",   "1.5",
                                 "2.5",  "2.49", "-5",   "-0",      "0",     "3",    "3.00",
                                 "-1.0", "-0.5", "\"gold\"", "\"Gold\"", "\"silver\"", "\"\"", "null",
-                                "true", "[1]",  "{}"};
+                                "true", "[1]",  "{}",   "4",       "1",     "-1",   "-2",
+                                "-3",   "3.5",  "9.99", "\"20\"", "\"3\"", "999999999999998",
+                                "999999999999999", "9223372036854775807", "9223372036854775808",
+                                "-9223372036854775808", "-9223372036854775809",
+                                "79228162514264337593543950335"};
   for (const char* cell : cells) {
     const std::optional<FastTest> fast = FastTest::recognise(cell);
     ASSERT_TRUE(fast) << cell;

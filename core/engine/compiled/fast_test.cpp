@@ -39,15 +39,44 @@ __int128 signed_coefficient_of(const types::Decimal& value) noexcept {
   return value.is_negative() ? -magnitude : magnitude;
 }
 
+// The decimal as a 64-bit integer, when its value is whole and small enough.
+std::optional<std::int64_t> whole_value(const types::Decimal& value) noexcept {
+  if (!value.is_integer()) return std::nullopt;
+  types::Decimal::Coefficient magnitude = value.coefficient();
+  for (std::uint32_t place = 0; place < value.scale(); ++place) magnitude /= 10;
+  if (magnitude > static_cast<types::Decimal::Coefficient>(std::numeric_limits<std::int64_t>::max())) {
+    return std::nullopt;
+  }
+  const auto whole = static_cast<std::int64_t>(magnitude);
+  return value.is_negative() ? -whole : whole;
+}
+
 }  // namespace
 
 FastOperand::FastOperand(const types::Variable& value) noexcept
     : number_(value.as_number()), text_(value.as_string()) {
-  if (number_ != nullptr) signed_coefficient_ = signed_coefficient_of(*number_);
+  if (number_ == nullptr) return;
+  signed_coefficient_ = signed_coefficient_of(*number_);
+  // Only numbers of scale 0: finding the whole value of any other costs more than it saves.
+  constexpr auto largest = static_cast<__int128>(std::numeric_limits<std::int64_t>::max());
+  if (number_->scale() == 0 && signed_coefficient_ >= -largest && signed_coefficient_ <= largest) {
+    whole_ = true;
+    whole_value_ = static_cast<std::int64_t>(signed_coefficient_);
+  }
 }
 
 FastTest::Bound FastTest::bound(types::Decimal value, bool open) noexcept {
   return Bound{true, open, value, signed_coefficient_of(value)};
+}
+
+void FastTest::settle_whole_bounds() noexcept {
+  // Plain numbers of at most 15 digits: one past a bound never overflows.
+  const std::optional<std::int64_t> low = low_.present ? whole_value(low_.value) : std::nullopt;
+  const std::optional<std::int64_t> high = high_.present ? whole_value(high_.value) : std::nullopt;
+  if ((low_.present && !low) || (high_.present && !high)) return;
+  if (low) whole_low_ = low_.open ? *low + 1 : *low;
+  if (high) whole_high_ = high_.open ? *high - 1 : *high;
+  whole_bounds_ = true;
 }
 
 std::optional<FastTest> FastTest::recognise(std::string_view cell) {
@@ -71,6 +100,7 @@ std::optional<FastTest> FastTest::recognise(std::string_view cell) {
     if (!low || !high || *low > *high) return std::nullopt;
     fast.low_ = bound(*low, false);
     fast.high_ = bound(*high, false);
+    fast.settle_whole_bounds();
     return fast;
   }
   if (first == '<' || first == '>') {
@@ -78,6 +108,7 @@ std::optional<FastTest> FastTest::recognise(std::string_view cell) {
     const auto limit = plain_number(cell.substr(or_equal ? 2 : 1));
     if (!limit) return std::nullopt;
     (first == '<' ? fast.high_ : fast.low_) = bound(*limit, !or_equal);
+    fast.settle_whole_bounds();
     return fast;
   }
   return std::nullopt;
