@@ -12,14 +12,21 @@ namespace qel::templating {
 
 namespace {
 
+// Room for the tokens and parts of a template of a few placeholders, so that the common ones are
+// read with one allocation each.
+constexpr std::size_t usual_tokens = 16;
+constexpr std::size_t usual_parts = 8;
+
 // Every marker is checked before anything is evaluated.
 template <typename Interpret>
 std::expected<types::Variable, TemplateRenderError> render_parts(std::string_view text,
                                                                  const Interpret& interpret) {
   const std::string_view trimmed = types::trim_white_space(text);
   std::vector<TemplateToken> tokens;
+  tokens.reserve(usual_tokens);
   lex_template(trimmed, tokens);
   std::vector<TemplatePart> parts;
+  parts.reserve(usual_parts);
   if (const auto parsed = parse_template(tokens, parts); !parsed) {
     return std::unexpected(parsed.error());
   }

@@ -1,8 +1,11 @@
 #include "bindings/nodejs/src/expression/expression_bodies.h"
 
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "bindings/nodejs/src/binding/program_cache.h"
+#include "core/engine/compiled/fast_test.h"
 #include "core/template/render_template.h"
 #include "core/types/limits.h"
 #include "core/types/support/expected.h"
@@ -39,6 +42,21 @@ BodyFailure template_failure(const templating::TemplateRenderError& error) {
   return BodyFailure{BodyFailureKind::Evaluation, std::move(text)};
 }
 
+// The fast form of a unary source, if it has one. The thread remembers its last source, so that
+// testing one source many times recognises it once.
+const engine::FastTest* fast_form(std::string_view source) {
+  struct Recognised {
+    std::string source;
+    std::optional<engine::FastTest> fast;
+  };
+  thread_local Recognised last;
+  if (last.source != source) {
+    last.fast = engine::FastTest::recognise(source);
+    last.source = source;
+  }
+  return last.fast ? &*last.fast : nullptr;
+}
+
 // A result sharing its containers many times would expand past any memory as a JSON tree.
 BodyResult converted_result(types::Variable result) {
   if (!types::expanded_units_within(result, types::limits::max_result_expansion_units)) {
@@ -67,6 +85,13 @@ BodyResult run_unary_expression(std::string_view source, const types::JsonGraph&
   const types::ObjectPtr* object = variable->as_object();
   if (object == nullptr || !(*object)->read()->contains("$")) {
     return std::unexpected(isolate_failure(expression::IsolateError::missing_context_reference()));
+  }
+  // A source with a fast form compiles, and its test gives the machine's answer without it.
+  if (const engine::FastTest* fast = fast_form(source)) {
+    const auto members = (*object)->read();
+    if (const std::optional<bool> passed = fast->test(*members->find("$"))) {
+      return types::JsonValue(*passed);
+    }
   }
   auto program = thread_program_cache().program(source, expression::ParseFlavour::Unary);
   if (!program) return std::unexpected(isolate_failure(program.error()));
