@@ -1,8 +1,10 @@
 #include "bindings/nodejs/src/expression/expression_bodies.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "bindings/nodejs/src/binding/program_cache.h"
 #include "core/engine/compiled/fast_test.h"
@@ -57,6 +59,33 @@ const engine::FastTest* fast_form(std::string_view source) {
   return last.fast ? &*last.fast : nullptr;
 }
 
+// The fast form's answer for the context's "$", read from the graph without making the context
+// into Variables; none when the machine must decide, or when the context has no "$" or does not
+// convert, where the full path gives the error.
+std::optional<bool> fast_answer(const engine::FastTest& fast, const types::JsonGraph& context) {
+  using Graph = types::JsonGraph;
+  const auto* root = std::get_if<Graph::Object>(&context.node(context.root()));
+  if (root == nullptr) return std::nullopt;
+  const auto member = std::lower_bound(
+      root->members.begin(), root->members.end(), std::string_view("$"),
+      [](const Graph::Member& held, std::string_view key) { return held.key < key; });
+  if (member == root->members.end() || member->key != "$") return std::nullopt;
+  const auto* scalar = std::get_if<types::JsonValue>(&context.node(member->value));
+  if (scalar == nullptr) return std::nullopt;
+  auto dollar = types::variable_from_json_ref(*scalar);
+  if (!dollar) return std::nullopt;
+  const std::optional<bool> answer = fast.test(*dollar);
+  if (!answer) return std::nullopt;
+  // Numbers are all the conversion can refuse.
+  for (Graph::Index at = 0; at < context.size(); ++at) {
+    const auto* value = std::get_if<types::JsonValue>(&context.node(at));
+    if (value != nullptr && value->is_number() && !types::variable_from_json_ref(*value)) {
+      return std::nullopt;
+    }
+  }
+  return answer;
+}
+
 // A result sharing its containers many times would expand past any memory as a JSON tree.
 BodyResult converted_result(types::Variable result) {
   if (!types::expanded_units_within(result, types::limits::max_result_expansion_units)) {
@@ -79,19 +108,18 @@ BodyResult run_expression(std::string_view source, const types::JsonGraph& conte
 }
 
 BodyResult run_unary_expression(std::string_view source, const types::JsonGraph& context) {
+  // A source with a fast form compiles, and its test gives the machine's answer without it.
+  if (const engine::FastTest* fast = fast_form(source)) {
+    if (const std::optional<bool> passed = fast_answer(*fast, context)) {
+      return types::JsonValue(*passed);
+    }
+  }
   auto variable = context_variable(context);
   if (!variable) return std::unexpected(std::move(variable.error()));
   // The context is judged before the source is looked at.
   const types::ObjectPtr* object = variable->as_object();
   if (object == nullptr || !(*object)->read()->contains("$")) {
     return std::unexpected(isolate_failure(expression::IsolateError::missing_context_reference()));
-  }
-  // A source with a fast form compiles, and its test gives the machine's answer without it.
-  if (const engine::FastTest* fast = fast_form(source)) {
-    const auto members = (*object)->read();
-    if (const std::optional<bool> passed = fast->test(*members->find("$"))) {
-      return types::JsonValue(*passed);
-    }
   }
   auto program = thread_program_cache().program(source, expression::ParseFlavour::Unary);
   if (!program) return std::unexpected(isolate_failure(program.error()));
