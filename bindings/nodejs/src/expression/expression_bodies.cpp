@@ -8,7 +8,7 @@
 
 #include "bindings/nodejs/src/binding/program_cache.h"
 #include "core/engine/compiled/fast_test.h"
-#include "core/template/render_template.h"
+#include "core/template/parsed_template.h"
 #include "core/types/limits.h"
 #include "core/types/support/expected.h"
 #include "core/types/variable/expansion.h"
@@ -86,6 +86,46 @@ std::optional<bool> fast_answer(const engine::FastTest& fast, const types::JsonG
   return answer;
 }
 
+// The template read: the thread keeps its last one, so that rendering one template many times
+// reads it once. One larger than the sources a thread keeps is read for its call only, as is any
+// read while the kept one is in use.
+class TemplateLease {
+ public:
+  explicit TemplateLease(std::string_view text) {
+    Kept& kept = thread_kept();
+    if (kept.lent || text.size() > types::limits::max_kept_program_source_bytes) {
+      template_ = &own_.emplace(text);
+      return;
+    }
+    if (!kept.last || kept.last->text() != text) kept.last.emplace(text);
+    kept.lent = true;
+    lent_ = &kept.lent;
+    template_ = &*kept.last;
+  }
+  TemplateLease(const TemplateLease&) = delete;
+  TemplateLease& operator=(const TemplateLease&) = delete;
+  ~TemplateLease() {
+    if (lent_ != nullptr) *lent_ = false;
+  }
+
+  const templating::ParsedTemplate& operator*() const noexcept { return *template_; }
+  const templating::ParsedTemplate* operator->() const noexcept { return template_; }
+
+ private:
+  struct Kept {
+    std::optional<templating::ParsedTemplate> last;
+    bool lent = false;
+  };
+  static Kept& thread_kept() {
+    thread_local Kept kept;
+    return kept;
+  }
+
+  std::optional<templating::ParsedTemplate> own_;
+  const templating::ParsedTemplate* template_;
+  bool* lent_ = nullptr;
+};
+
 // A result sharing its containers many times would expand past any memory as a JSON tree.
 BodyResult converted_result(types::Variable result) {
   if (!types::expanded_units_within(result, types::limits::max_result_expansion_units)) {
@@ -133,8 +173,9 @@ BodyResult run_template(std::string_view source, const types::JsonGraph& context
   auto variable = context_variable(context);
   if (!variable) return std::unexpected(std::move(variable.error()));
   IsolateLease isolate(std::move(*variable));
-  auto result = templating::render_template(
-      source, *isolate,
+  const TemplateLease parsed(source);
+  auto result = parsed->render(
+      *isolate,
       [](expression::Isolate& runner,
          std::string_view part) -> std::expected<types::Variable, expression::IsolateError> {
         QEL_ASSIGN_OR_RETURN(KeptProgram program, thread_program_cache().program(
