@@ -1,8 +1,10 @@
 #pragma once
 
 // FastTest: the unary cells a decision table holds most, tested without the machine. A cell
-// that is a closed numeric range (`[10..20]`), a comparison with a number (`>= 3`, `< 1.5`) or a
-// quoted text without escapes (`'gold'`) is recognised when the table is compiled; testing a
+// that is a numeric interval with open or closed ends (`[10..20]`, `(0..1]`), a comparison with a
+// number (`>= 3`, `< 1.5`), a number (`7`, the same as `[7..7]`), a quoted text without escapes
+// (`'gold'`), or a list of these (`'gold', 'silver'`: any of them) is recognised when the table
+// is compiled; testing a
 // column value of the kind the cell compares with gives the machine's answer directly. Any
 // other column value gets no answer, and the cell runs on the machine as usual, so the outcome
 // is always the machine's: the machine compares numbers by exact decimal order and texts byte
@@ -18,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/types/decimal/decimal.h"
 #include "core/types/variable/variable.h"
@@ -55,6 +58,7 @@ class FastTest {
     if (whole_bounds_ && operand.is_whole()) {
       return operand.whole() >= whole_low_ && operand.whole() <= whole_high_;
     }
+    if (!alternatives_.empty()) return test_any(operand);
     if (text_form_) {
       if (operand.text() == nullptr) return std::nullopt;
       return (*operand.text())->view() == text_;
@@ -75,6 +79,11 @@ class FastTest {
     types::Decimal value;
     __int128 signed_coefficient = 0;
   };
+
+  // One form of a list, or the whole cell.
+  static std::optional<FastTest> recognise_one(std::string_view cell);
+  // A list: true when any of its forms holds; none when any cannot tell.
+  std::optional<bool> test_any(const FastOperand& operand) const noexcept;
 
   static Bound bound(types::Decimal value, bool open) noexcept;
   // Sets the whole range when every present bound is whole.
@@ -98,6 +107,7 @@ class FastTest {
   Bound low_;
   Bound high_;
   std::string text_;
+  std::vector<FastTest> alternatives_;  // the forms of a list, in order
 };
 
 }  // namespace qel::engine

@@ -107,7 +107,8 @@ TEST(ExpressionBodies, ResultsAndErrorTexts) {
 // Unary sources with a fast form are answered without the machine when the context allows it:
 // every answer and error is the machine's, whatever the context holds beside "$".
 TEST(ExpressionBodies, FastUnaryFormsAnswerAsTheMachine) {
-  const char* const sources[] = {"[1..10]", "> 5", "<= 2.5", "'gold'", "[1 .. 2"};
+  const char* const sources[] = {"[1..10]", "> 5",       "<= 2.5",    "'gold'",
+                                 "(1..7]",  "7",         "'gold', 7", "[1 .. 2"};
   const char* const contexts[] = {
       R"({"$":7})",          R"({"$":10.0})",         R"({"$":11})",
       R"({"$":-1})",         R"({"$":2.5})",          R"({"$":"7"})",
