@@ -50,6 +50,12 @@ std::expected<types::Variable, expression::IsolateError> interpret_template(
   }
 
   std::string rendered;
+  std::size_t literal_bytes = 0;
+  for (const TemplatePart& part : parts) {
+    if (part.kind == TemplatePartKind::Text) literal_bytes += part.text.size();
+  }
+  // Most values are short: a few bytes each on top of the literal text saves regrowing.
+  rendered.reserve(literal_bytes + 8 * parts.size());
   std::uint64_t budget = types::limits::max_result_expansion_units;
   for (const TemplatePart& part : parts) {
     if (part.kind == TemplatePartKind::Text) {

@@ -1,37 +1,31 @@
 #include "core/template/lexer.h"
 
 #include <cstddef>
-#include <optional>
 
 namespace qel::templating {
 
 void lex_template(std::string_view text, std::vector<TemplateToken>& out) {
-  std::optional<std::size_t> run_start;
-  const auto close_run = [&](std::size_t end) {
-    if (run_start) {
-      out.push_back({TemplateTokenKind::Text, text.substr(*run_start, end - *run_start)});
-      run_start.reset();
-    }
-  };
-
+  std::size_t run_start = 0;  // where the literal run not yet given out begins
   std::size_t index = 0;
   while (index < text.size()) {
     const char current = text[index];
-    const bool doubled = (current == '{' || current == '}') && index + 1 < text.size() &&
-                         text[index + 1] == current;
-    if (doubled) {
-      close_run(index);
-      out.push_back({current == '{' ? TemplateTokenKind::Open : TemplateTokenKind::Close,
-                     text.substr(index, 2)});
-      index += 2;
+    // Only a brace followed by the same brace is a marker; everything else joins the run.
+    if ((current != '{' && current != '}') || index + 1 >= text.size() ||
+        text[index + 1] != current) {
+      ++index;
       continue;
     }
-    if (!run_start) {
-      run_start = index;
+    if (index > run_start) {
+      out.push_back({TemplateTokenKind::Text, text.substr(run_start, index - run_start)});
     }
-    ++index;
+    out.push_back({current == '{' ? TemplateTokenKind::Open : TemplateTokenKind::Close,
+                   text.substr(index, 2)});
+    index += 2;
+    run_start = index;
   }
-  close_run(text.size());
+  if (text.size() > run_start) {
+    out.push_back({TemplateTokenKind::Text, text.substr(run_start)});
+  }
 }
 
 }  // namespace qel::templating

@@ -12,15 +12,17 @@ namespace qel::templating {
 
 namespace {
 
+// Room for the tokens and parts of a template of a few placeholders, so that the common ones are
+// read with one allocation each.
+constexpr std::size_t usual_tokens = 16;
+constexpr std::size_t usual_parts = 8;
+
 // Every marker is checked before anything is evaluated.
 template <typename Interpret>
 std::expected<types::Variable, TemplateRenderError> render_parts(std::string_view text,
                                                                  const Interpret& interpret) {
-  const std::string_view trimmed = types::trim_white_space(text);
-  std::vector<TemplateToken> tokens;
-  lex_template(trimmed, tokens);
   std::vector<TemplatePart> parts;
-  if (const auto parsed = parse_template(tokens, parts); !parsed) {
+  if (const auto parsed = parse_template_text(text, parts); !parsed) {
     return std::unexpected(parsed.error());
   }
   auto rendered = interpret(parts);
@@ -31,6 +33,16 @@ std::expected<types::Variable, TemplateRenderError> render_parts(std::string_vie
 }
 
 }  // namespace
+
+std::expected<void, TemplateParserError> parse_template_text(std::string_view text,
+                                                             std::vector<TemplatePart>& parts) {
+  const std::string_view trimmed = types::trim_white_space(text);
+  std::vector<TemplateToken> tokens;
+  tokens.reserve(usual_tokens);
+  lex_template(trimmed, tokens);
+  parts.reserve(usual_parts);
+  return parse_template(tokens, parts);
+}
 
 std::expected<types::Variable, TemplateRenderError> render_template(std::string_view text,
                                                                     types::Variable context) {

@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <string_view>
+#include <vector>
 
 #include "core/template/interpreter.h"
 #include "core/template/template_error.h"
@@ -23,5 +24,10 @@ std::expected<types::Variable, TemplateRenderError> render_template(std::string_
 std::expected<types::Variable, TemplateRenderError> render_template(std::string_view text,
                                                                     expression::Isolate& isolate,
                                                                     const PartRunner& run_part);
+
+// The reading every rendering starts with: the text trimmed, its markers checked and its parts
+// appended to `parts`, which view the text.
+std::expected<void, TemplateParserError> parse_template_text(std::string_view text,
+                                                             std::vector<TemplatePart>& parts);
 
 }  // namespace qel::templating

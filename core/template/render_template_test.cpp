@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/expression/isolate/entry_points.h"
+#include "core/template/parsed_template.h"
 #include "core/types/variable/test_values.h"
 
 namespace qel::templating {
@@ -41,6 +42,14 @@ class RenderTemplate : public testing::TestWithParam<RenderCase> {};
 TEST_P(RenderTemplate, Renders) {
   const RenderCase& c = GetParam();
   const auto rendered = render_template(c.text, value_of(c.context));
+  // Read once, the template renders the same, every time.
+  const ParsedTemplate parsed(c.text);
+  for (int rendering = 0; rendering < 2; ++rendering) {
+    expression::Isolate isolate;
+    isolate.set_environment(value_of(c.context));
+    EXPECT_EQ(describe(parsed.render(isolate, expression::isolate_run_standard)),
+              describe(rendered));
+  }
   if (!c.same_as_expression.empty()) {
     EXPECT_EQ(describe(rendered),
               describe(expression::evaluate_expression(c.same_as_expression, value_of(c.context))));

@@ -109,13 +109,24 @@ namespace {
 // Cells with a fast form give the machine's answer for every value they answer for, and leave
 // the others to it.
 TEST(FastTest, AnswersAsTheMachineDoes) {
-  const char* const cells[] = {"[10..20]", "[1.5..2.50]", "[-5..5]",  "[ 0 .. 1 ]", ">= 3",
-                               "> 3.0",    "< -1",        "<= 0",     "<=-0.5",     "'gold'",
-                               "\"silver\"", "''"};
+  // Whole bounds (also written with fraction digits, "3.0") compare whole values as integers:
+  // open ones, and neighbours of every bound, are among the values.
+  const char* const cells[] = {"[10..20]", "[1.5..2.50]", "[-5..5]",    "[ 0 .. 1 ]", ">= 3",
+                               "> 3.0",    "< -1",        "<= 0",       "<=-0.5",     "'gold'",
+                               "\"silver\"", "''",      "> 3",        "< 10",       "[1.0..10]",
+                               "[-3..-1]", "> -2",        ">= 999999999999999", "'20'",
+                               "(1..5)",   "[1..5)",      "(1..5]",     "(1.5..2.5)", "7",
+                               "-3",       "2.50",        "'gold', 'silver'", "> 10, < 0",
+                               "[1..2], [5..6)", "1, 2, 3", "'a,b'",    "'x', 5",     "0"};
   const char* const values[] = {"9",    "10",  "15",    "20",      "20.00", "21",   "1.5",
                                 "2.5",  "2.49", "-5",   "-0",      "0",     "3",    "3.00",
                                 "-1.0", "-0.5", "\"gold\"", "\"Gold\"", "\"silver\"", "\"\"", "null",
-                                "true", "[1]",  "{}"};
+                                "true", "[1]",  "{}",   "4",       "1",     "-1",   "-2",
+                                "-3",   "3.5",  "9.99", "\"20\"", "\"3\"", "999999999999998",
+                                "999999999999999", "9223372036854775807", "9223372036854775808",
+                                "-9223372036854775808", "-9223372036854775809",
+                                "79228162514264337593543950335", "5", "5.0", "7", "7.00",
+                                "-3.0", "6", "11", "\"a,b\"", "\"a\"", "\"x\"", "\"7\""};
   for (const char* cell : cells) {
     const std::optional<FastTest> fast = FastTest::recognise(cell);
     ASSERT_TRUE(fast) << cell;
@@ -131,8 +142,9 @@ TEST(FastTest, AnswersAsTheMachineDoes) {
     }
   }
   // Forms it leaves to the machine.
-  for (const char* cell : {"[20..10]", "(1..2)", "[1..2", "'a', 'b'", "'it\\'s'", "> x", ">= 1e3",
-                           "1", "[1..2..3]", "> 1 and < 3"}) {
+  for (const char* cell : {"[20..10]", "]1..2[", ")1..2(", "[1..2[", "{1..2}", "[1..2",
+                           "'it\\'s'", "'a\\', 'b'", "> x", ">= 1e3", "[1..2..3]", "> 1 and < 3",
+                           "'a',", ",", "'unclosed", "1, x", "not 1"}) {
     EXPECT_FALSE(FastTest::recognise(cell)) << cell;
   }
 }

@@ -57,6 +57,7 @@ CompiledTable::CompiledTable(std::shared_ptr<const types::DecisionTableContent> 
     if (cell.text == nullptr || cell.text->view().empty()) return;
     cell.program = &programs_.emplace_back(cell.text->view(), flavour);
   };
+  std::vector<std::size_t> fast_cells;  // the cell of each fast test, by index
   for (const types::DecisionTableRule& rule : *content_->rules) {
     for (const auto& column : inputs) {
       Cell& cell = cells_.emplace_back();
@@ -64,7 +65,8 @@ CompiledTable::CompiledTable(std::shared_ptr<const types::DecisionTableContent> 
       compile_cell(cell, column.field ? ParseFlavour::Unary : ParseFlavour::Standard);
       if (cell.program == nullptr || !column.field) continue;
       if (auto fast = FastTest::recognise(cell.text->view())) {
-        cell.fast = &fast_tests_.emplace_back(std::move(*fast));
+        fast_tests_.push_back(std::move(*fast));
+        fast_cells.push_back(cells_.size() - 1);
       }
     }
     for (const auto& column : outputs) {
@@ -72,6 +74,10 @@ CompiledTable::CompiledTable(std::shared_ptr<const types::DecisionTableContent> 
       cell.text = rule.find(column.id.view());
       compile_cell(cell, ParseFlavour::Standard);
     }
+  }
+  // Pointed to only once complete, as the vector no longer moves its tests.
+  for (std::size_t index = 0; index < fast_cells.size(); ++index) {
+    cells_[fast_cells[index]].fast = &fast_tests_[index];
   }
 }
 

@@ -60,7 +60,7 @@ class CompiledTable {
   std::size_t row_width_;
   std::vector<Cell> cells_;  // rule by rule: the input cells, then the output cells
   std::deque<CompiledExpression> programs_;  // what the cells point to; a deque never moves them
-  std::deque<FastTest> fast_tests_;
+  std::vector<FastTest> fast_tests_;  // one after another, as the scan over the rules meets them
   std::vector<std::optional<CompiledExpression>> fields_;
   std::vector<std::size_t> field_slots_;
   std::size_t field_count_ = 0;

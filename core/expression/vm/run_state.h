@@ -37,6 +37,9 @@ constexpr std::uint64_t container_units(std::uint64_t count) noexcept {
   return new_value_units + count;
 }
 
+// The member of that name of an object; Null for any other container or a missing member.
+types::Variable member_of(const types::Variable& container, std::string_view name);
+
 // Steps it takes to walk a value's top level: its elements, members or text.
 std::uint64_t value_steps(const types::Variable& value) noexcept;
 

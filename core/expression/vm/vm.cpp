@@ -108,6 +108,16 @@ OpResult execute(RunState& state, const Opcode& opcode) {
 
 std::expected<types::Variable, VMError> VM::run(std::span<const Opcode> bytecode,
                                                 types::Variable environment) {
+  // A lone name, as table fields and template placeholders mostly are, is the environment's
+  // member without setting up a run: one step, as FetchEnv spends. Whatever could fail (no step
+  // left, an environment that holds no members) takes the full run and its errors.
+  if (bytecode.size() == 1 && bytecode.front().kind() == OpcodeKind::FetchEnv &&
+      limits_.steps >= 1 && (environment.is_object() || environment.is_null())) {
+    stack_.clear();
+    scopes_.clear();
+    ++steps_spent_;
+    return vm_detail::member_of(environment, bytecode.front().operand<OpcodeKind::FetchEnv>().name);
+  }
   stack_.clear();
   scopes_.clear();
   // A later bytecode may lie where this one did, so no text outlives the run that made it.

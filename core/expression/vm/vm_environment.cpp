@@ -6,8 +6,6 @@
 
 namespace qel::expression::vm_detail {
 
-namespace {
-
 using types::Variable;
 
 Variable member_of(const Variable& container, std::string_view name) {
@@ -17,6 +15,8 @@ Variable member_of(const Variable& container, std::string_view name) {
   }
   return Variable();
 }
+
+namespace {
 
 Variable element_of(const Variable& container, std::uint64_t index) {
   const auto elements = (*container.as_array())->read();

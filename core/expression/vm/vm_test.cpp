@@ -194,6 +194,14 @@ TEST(VmBudgetTest, EndsARunThatWouldNeverFinish) {
   // The machine is usable again afterwards.
   const std::vector<Opcode> one{op::number("1")};
   EXPECT_EQ(outcome(vm.run(one, types::Variable())), "1");
+  // A lone name spends its one step like any opcode, and fails without it.
+  const std::vector<Opcode> name{op::env("a")};
+  const std::uint64_t before = vm.steps_spent();
+  EXPECT_EQ(outcome(vm.run(name, value_of(R"({"a": 2})"))), "2");
+  EXPECT_EQ(vm.steps_spent(), before + 1);
+  vm.set_limits({.steps = 0, .memory_units = 10});
+  EXPECT_EQ(outcome(vm.run(name, value_of(R"({"a": 2})"))),
+            "error: Opcode FetchEnv: Evaluation exceeded its step limit");
 }
 
 TEST(VmErrorTest, WritesDisplayAndDebugTexts) {

@@ -1,10 +1,15 @@
 #include "bindings/nodejs/src/expression/expression_bodies.h"
 
+#include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
+#include <variant>
 
 #include "bindings/nodejs/src/binding/context_text.h"
 #include "bindings/nodejs/src/binding/program_cache.h"
-#include "core/template/render_template.h"
+#include "core/engine/compiled/fast_test.h"
+#include "core/template/parsed_template.h"
 #include "core/types/limits.h"
 #include "core/types/support/expected.h"
 #include "core/types/variable/expansion.h"
@@ -39,6 +44,88 @@ BodyFailure template_failure(const templating::TemplateRenderError& error) {
   return BodyFailure{BodyFailureKind::Evaluation, std::move(text)};
 }
 
+// The fast form of a unary source, if it has one. The thread remembers its last source, so that
+// testing one source many times recognises it once.
+const engine::FastTest* fast_form(std::string_view source) {
+  struct Recognised {
+    std::string source;
+    std::optional<engine::FastTest> fast;
+  };
+  thread_local Recognised last;
+  if (last.source != source) {
+    last.fast = engine::FastTest::recognise(source);
+    last.source = source;
+  }
+  return last.fast ? &*last.fast : nullptr;
+}
+
+// The fast form's answer for the context's "$", read from the graph without making the context
+// into Variables; none when the machine must decide, or when the context has no "$" or does not
+// convert, where the full path gives the error.
+std::optional<bool> fast_answer(const engine::FastTest& fast, const types::JsonGraph& context) {
+  using Graph = types::JsonGraph;
+  const auto* root = std::get_if<Graph::Object>(&context.node(context.root()));
+  if (root == nullptr) return std::nullopt;
+  const auto member = std::lower_bound(
+      root->members.begin(), root->members.end(), std::string_view("$"),
+      [](const Graph::Member& held, std::string_view key) { return held.key < key; });
+  if (member == root->members.end() || member->key != "$") return std::nullopt;
+  const auto* scalar = std::get_if<types::JsonValue>(&context.node(member->value));
+  if (scalar == nullptr) return std::nullopt;
+  auto dollar = types::variable_from_json_ref(*scalar);
+  if (!dollar) return std::nullopt;
+  const std::optional<bool> answer = fast.test(*dollar);
+  if (!answer) return std::nullopt;
+  // Numbers are all the conversion can refuse.
+  for (Graph::Index at = 0; at < context.size(); ++at) {
+    const auto* value = std::get_if<types::JsonValue>(&context.node(at));
+    if (value != nullptr && value->is_number() && !types::variable_from_json_ref(*value)) {
+      return std::nullopt;
+    }
+  }
+  return answer;
+}
+
+// The template read: the thread keeps its last one, so that rendering one template many times
+// reads it once. One larger than the sources a thread keeps is read for its call only, as is any
+// read while the kept one is in use.
+class TemplateLease {
+ public:
+  explicit TemplateLease(std::string_view text) {
+    Kept& kept = thread_kept();
+    if (kept.lent || text.size() > types::limits::max_kept_program_source_bytes) {
+      template_ = &own_.emplace(text);
+      return;
+    }
+    if (!kept.last || kept.last->text() != text) kept.last.emplace(text);
+    kept.lent = true;
+    lent_ = &kept.lent;
+    template_ = &*kept.last;
+  }
+  TemplateLease(const TemplateLease&) = delete;
+  TemplateLease& operator=(const TemplateLease&) = delete;
+  ~TemplateLease() {
+    if (lent_ != nullptr) *lent_ = false;
+  }
+
+  const templating::ParsedTemplate& operator*() const noexcept { return *template_; }
+  const templating::ParsedTemplate* operator->() const noexcept { return template_; }
+
+ private:
+  struct Kept {
+    std::optional<templating::ParsedTemplate> last;
+    bool lent = false;
+  };
+  static Kept& thread_kept() {
+    thread_local Kept kept;
+    return kept;
+  }
+
+  std::optional<templating::ParsedTemplate> own_;
+  const templating::ParsedTemplate* template_;
+  bool* lent_ = nullptr;
+};
+
 // A result sharing its containers many times would expand past any memory as a JSON tree.
 BodyResult converted_result(types::Variable result) {
   if (!types::expanded_units_within(result, types::limits::max_result_expansion_units)) {
@@ -61,6 +148,12 @@ BodyResult run_expression(std::string_view source, const types::JsonGraph& conte
 }
 
 BodyResult run_unary_expression(std::string_view source, const types::JsonGraph& context) {
+  // A source with a fast form compiles, and its test gives the machine's answer without it.
+  if (const engine::FastTest* fast = fast_form(source)) {
+    if (const std::optional<bool> passed = fast_answer(*fast, context)) {
+      return types::JsonValue(*passed);
+    }
+  }
   auto variable = body_context(context);
   if (!variable) return std::unexpected(std::move(variable.error()));
   // The context is judged before the source is looked at.
@@ -80,8 +173,9 @@ BodyResult run_template(std::string_view source, const types::JsonGraph& context
   auto variable = body_context(context);
   if (!variable) return std::unexpected(std::move(variable.error()));
   IsolateLease isolate(std::move(*variable));
-  auto result = templating::render_template(
-      source, *isolate,
+  const TemplateLease parsed(source);
+  auto result = parsed->render(
+      *isolate,
       [](expression::Isolate& runner,
          std::string_view part) -> std::expected<types::Variable, expression::IsolateError> {
         QEL_ASSIGN_OR_RETURN(KeptProgram program, thread_program_cache().program(

@@ -5,8 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/expression/isolate/entry_points.h"
 #include "core/types/json/json_reader.h"
 #include "core/types/json/json_writer.h"
+#include "core/types/variable/json_conversion.h"
 
 namespace qel::bindings {
 namespace {
@@ -99,6 +101,43 @@ TEST(ExpressionBodies, ResultsAndErrorTexts) {
       EXPECT_EQ(result.error().kind, c.failure);
     }
   }
+  }
+}
+
+// Unary sources with a fast form are answered without the machine when the context allows it:
+// every answer and error is the machine's, whatever the context holds beside "$".
+TEST(ExpressionBodies, FastUnaryFormsAnswerAsTheMachine) {
+  const char* const sources[] = {"[1..10]", "> 5",       "<= 2.5",    "'gold'",
+                                 "(1..7]",  "7",         "'gold', 7", "[1 .. 2"};
+  const char* const contexts[] = {
+      R"({"$":7})",          R"({"$":10.0})",         R"({"$":11})",
+      R"({"$":-1})",         R"({"$":2.5})",          R"({"$":"7"})",
+      R"({"$":"gold"})",     R"({"$":null})",         R"({"$":true})",
+      R"({"$":[7]})",        R"({"$":{"a":1}})",      R"({"$":7,"a":"x","b":[1,{"c":2}]})",
+      R"({"$":7,"a":1e30})", R"({"$":7,"a":[1e30]})", R"({"a":7})",
+      R"({"#":1,"$":6,"%":2})", "null",               "7",
+  };
+  for (const char* source : sources) {
+    for (const char* context : contexts) {
+      SCOPED_TRACE(std::string(source) + " with " + context);
+      const BodyResult body = run_unary_expression(source, types::json_graph_of(json(context)));
+      auto variable = types::variable_from_json(json(context));
+      if (!variable) {
+        ASSERT_FALSE(body.has_value());
+        EXPECT_EQ(body.error().kind, BodyFailureKind::ContextConversion);
+        continue;
+      }
+      const auto machine = expression::evaluate_unary_expression(source, std::move(*variable));
+      if (machine) {
+        ASSERT_TRUE(body.has_value()) << body.error().message;
+        EXPECT_EQ(json_text(*body), *machine ? "true" : "false");
+      } else {
+        std::string error;
+        expression::serialize_isolate_error(machine.error(), error);
+        ASSERT_FALSE(body.has_value()) << json_text(*body);
+        EXPECT_EQ(body.error().message, error);
+      }
+    }
   }
 }
 

@@ -76,17 +76,11 @@ class TableRun {
   }
 
   // The column value of a column with a field, computed (and kept in the reference map) when
-  // first asked for; none when it fails to evaluate. Makes it the pending "$".
+  // first asked for; none when it fails to evaluate. Makes it the pending "$". Asked for by
+  // nearly every cell of the scan, so the kept value is found inline.
   const ColumnValue* column_value(std::size_t column) {
     const std::size_t slot = table_.field_slot(column);
-    if (!values_[slot]) {
-      settle_dollar();
-      const CompiledExpression& field = *table_.input_field(column);
-      if (!charged([&](Isolate& isolate) { return field.set_reference(isolate); })) return nullptr;
-      values_[slot].emplace(
-          *isolate_.get_reference((*table_.content().inputs)[column].field->view()));
-      current_ = slot;
-    }
+    if (!values_[slot] && !compute_column_value(column, slot)) return nullptr;
     pending_ = slot;
     pending_column_ = column;
     return &*values_[slot];
@@ -94,6 +88,17 @@ class TableRun {
 
  private:
   static constexpr std::size_t none = ~std::size_t{0};
+
+  // Out of line, so that column_value stays small enough to inline into the scan.
+  [[gnu::noinline]] bool compute_column_value(std::size_t column, std::size_t slot) {
+    settle_dollar();
+    const CompiledExpression& field = *table_.input_field(column);
+    if (!charged([&](Isolate& isolate) { return field.set_reference(isolate); })) return false;
+    values_[slot].emplace(
+        *isolate_.get_reference((*table_.content().inputs)[column].field->view()));
+    current_ = slot;
+    return true;
+  }
 
   const CompiledTable& table_;
   Isolate& isolate_;
@@ -112,17 +117,20 @@ bool inputs_pass(const CompiledTable& table, std::size_t rule, TableRun& run) {
   const auto cells = table.input_cells(rule);
   for (std::size_t column = 0; column < cells.size(); ++column) {
     const CompiledTable::Cell& cell = cells[column];
-    if (cell.text == nullptr) return false;
-    if (!cell.program) continue;
-    if (table.input_field(column) != nullptr) {
+    // Most cells have a fast form, and so a text, a program and a field: they go first.
+    if (cell.fast != nullptr) {
       const ColumnValue* value = run.column_value(column);
       if (value == nullptr) return false;
-      if (cell.fast) {
-        if (const std::optional<bool> passed = cell.fast->test(value->operand)) {
-          if (!*passed) return false;
-          continue;
-        }
+      if (const std::optional<bool> passed = cell.fast->test(value->operand)) {
+        if (!*passed) return false;
+        continue;
       }
+    } else {
+      if (cell.text == nullptr) return false;
+      if (!cell.program) continue;
+    }
+    if (table.input_field(column) != nullptr) {
+      if (run.column_value(column) == nullptr) return false;
       run.settle_dollar();
       const auto test = run.charged([&](Isolate& isolate) { return cell.program->run_unary(isolate); });
       if (!test || !*test) return false;
@@ -197,10 +205,11 @@ struct RuleMatch {
   std::optional<DecisionTableRuleTrace> trace;
 };
 
-std::optional<RuleMatch> evaluate_rule(const DecisionTableContext& context, std::size_t rule,
-                                       TableRun& run) {
+// The match of a rule whose inputs pass, or none when its output fails. Kept apart from the
+// scan, which for most rules only tests inputs.
+[[gnu::noinline]] std::optional<RuleMatch> matched_rule(const DecisionTableContext& context,
+                                                        std::size_t rule, TableRun& run) {
   const CompiledTable& table = *context.content;
-  if (!inputs_pass(table, rule, run)) return std::nullopt;
   std::optional<Variable> output = rule_output(table, rule, run);
   if (!output) return std::nullopt;
   RuleMatch match{std::move(*output), std::nullopt};
@@ -215,7 +224,11 @@ NodeResult table_steps_exhausted(const DecisionTableContext& context, const Tabl
 NodeResult handle_first_hit(DecisionTableContext& context, TableRun& run) {
   const std::size_t rules = context.content->content().rules->size();
   for (std::size_t rule = 0; rule < rules; ++rule) {
-    std::optional<RuleMatch> match = evaluate_rule(context, rule, run);
+    if (!inputs_pass(*context.content, rule, run)) {
+      if (run.exhausted()) return table_steps_exhausted(context, run);
+      continue;
+    }
+    std::optional<RuleMatch> match = matched_rule(context, rule, run);
     if (run.exhausted()) return table_steps_exhausted(context, run);
     if (!match) continue;
     std::optional<Variable> trace_data;
@@ -233,7 +246,11 @@ NodeResult handle_collect(DecisionTableContext& context, TableRun& run) {
   types::VariableArray outputs;
   std::vector<DecisionTableRuleTrace> traces;
   for (std::size_t rule = 0; rule < rules; ++rule) {
-    std::optional<RuleMatch> match = evaluate_rule(context, rule, run);
+    if (!inputs_pass(*context.content, rule, run)) {
+      if (run.exhausted()) return table_steps_exhausted(context, run);
+      continue;
+    }
+    std::optional<RuleMatch> match = matched_rule(context, rule, run);
     if (run.exhausted()) return table_steps_exhausted(context, run);
     if (!match) continue;
     outputs.push_back(std::move(match->output));
