@@ -91,6 +91,30 @@ export const selfLoading = (key) => through(node('sub', 'decisionNode', { key })
 // An expression that fails when evaluated.
 export const failing = through(expression('calc', 'v', '1 +'));
 
+// Two decision nodes that load this same document while its depth is under `levels`: work that
+// doubles with every level from a document of a few lines, which the evaluation's budget of node
+// runs and decision loads ends.
+export const fanOut = (key, levels) => ({
+  nodes: [
+    node('in', 'inputNode'),
+    node('s', 'switchNode', { hitPolicy: 'first', statements: [
+      { id: 'deeper', condition: `depth < ${levels}` }, { id: 'done', condition: '' }] }),
+    expression('x', 'depth', 'depth + 1'),
+    node('d1', 'decisionNode', { key }),
+    node('d2', 'decisionNode', { key }),
+    node('out', 'outputNode'),
+  ],
+  edges: [
+    { id: 'e1', sourceId: 'in', targetId: 's' },
+    { id: 'e2', sourceId: 's', targetId: 'x', sourceHandle: 'deeper' },
+    { id: 'e3', sourceId: 's', targetId: 'out', sourceHandle: 'done' },
+    { id: 'e4', sourceId: 'x', targetId: 'd1' },
+    { id: 'e5', sourceId: 'x', targetId: 'd2' },
+    { id: 'e6', sourceId: 'd1', targetId: 'out' },
+    { id: 'e7', sourceId: 'd2', targetId: 'out' },
+  ],
+});
+
 // One function node between input and output.
 export const functionDecision = (source) => through(node('f', 'functionNode', { source }));
 
