@@ -4,8 +4,9 @@
 // Each read includes releasing what it built, as a caller pays for both; reading Variables is
 // also timed alone, releasing outside the clock. Contexts of 10^3 to 10^5 keys are read into
 // Variables to show the cost per key staying flat. Also the cost of sharing a large Variable.
-// Reports heap allocations per read. On a shared machine run it with --benchmark_repetitions=5:
-// the ratios compare the fastest repetitions.
+// Reports heap allocations per read; reading the same text again finds its short texts in the
+// reader's per-thread cache, as the contexts of one decision do with their keys. On a shared
+// machine run it with --benchmark_repetitions=5: the ratios compare the fastest repetitions.
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
@@ -207,21 +208,17 @@ void read_variables_kept(benchmark::State& state, const std::string& text) {
   }
 }
 
-void BM_VariableContext(benchmark::State& state) {
+// A context of range(0) keys, with the time per key as the counter "per_key".
+void read_context(benchmark::State& state, bool (*read)(const std::string&)) {
   const auto keys = static_cast<std::size_t>(state.range(0));
-  read_repeatedly(state, context_object(keys), variable_read);
+  read_repeatedly(state, context_object(keys), read);
   state.counters["per_key"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * static_cast<double>(keys),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_RapidJsonContext(benchmark::State& state) {
-  const auto keys = static_cast<std::size_t>(state.range(0));
-  read_repeatedly(state, context_object(keys), rapidjson_read);
-  state.counters["per_key"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * static_cast<double>(keys),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+void BM_VariableContext(benchmark::State& state) { read_context(state, variable_read); }
+void BM_RapidJsonContext(benchmark::State& state) { read_context(state, rapidjson_read); }
 
 constexpr std::int64_t context_sizes[] = {1000, 10000, 100000};
 
@@ -269,7 +266,7 @@ int main(int argc, char** argv) {
         ->UseManualTime();
     pairs.emplace_back("BM_JsonValue/" + name, "BM_RapidJson/" + name);
     pairs.emplace_back("BM_Variable/" + name, "BM_RapidJson/" + name);
-    pairs.emplace_back("BM_VariableKept/" + name, "BM_RapidJson/" + name);
+    pairs.emplace_back("BM_VariableKept/" + name + "/manual_time", "BM_RapidJson/" + name);
   }
   for (const std::int64_t keys : context_sizes) {
     const std::string size = std::to_string(keys);
