@@ -58,7 +58,14 @@ class VariableBuilder {
   static constexpr std::size_t shared_text_limit = 32;  // longer texts rarely repeat
   static constexpr std::size_t recent_text_slots = 512;
 
-  // A direct-mapped cache: a miss simply replaces the slot, so no input can make it costly.
+  struct RecentText {
+    SharedTextPtr text;
+    std::size_t hash = 0;
+  };
+
+  // A direct-mapped cache: a miss simply replaces the slot, so no input can make it costly. The
+  // slot keeps the text's hash beside it, so that a miss is told without reading the old text,
+  // which a large document has long pushed out of the processor's caches.
   SharedTextPtr text_for(std::string_view text) {
     if (text.size() > shared_text_limit) {
       return shared_text(text);
@@ -67,18 +74,19 @@ class VariableBuilder {
     for (char c : text) {
       hash = (hash * 31) ^ static_cast<unsigned char>(c);
     }
-    SharedTextPtr& slot = recent_texts()[hash % recent_text_slots];
-    if (!slot || slot->view() != text) {
-      slot = shared_text(text);
+    RecentText& slot = recent_texts()[hash % recent_text_slots];
+    if (slot.hash != hash || !slot.text || slot.text->view() != text) {
+      slot.text = shared_text(text);
+      slot.hash = hash;
     }
-    return slot;
+    return slot.text;
   }
 
   // Kept from read to read on each thread: the contexts of a decision arrive again and again
   // with the same keys and many of the same values. At most 512 texts of 32 bytes or fewer,
   // used only by the thread that made them, like every Variable.
-  static std::array<SharedTextPtr, recent_text_slots>& recent_texts() noexcept {
-    thread_local std::array<SharedTextPtr, recent_text_slots> texts;
+  static std::array<RecentText, recent_text_slots>& recent_texts() noexcept {
+    thread_local std::array<RecentText, recent_text_slots> texts;
     return texts;
   }
 
