@@ -1,10 +1,13 @@
 #pragma once
 
 // A console reporter that remembers each benchmark's time and, after the table, prints the
-// ratio of each named pair: ours against a baseline measured in the same run.
+// ratio of each named pair: ours against a baseline measured in the same run. Of repeated runs
+// (--benchmark_repetitions) the fastest counts: on a shared machine the slower ones measure the
+// load as much as the code.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -22,7 +25,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Aggregate) {
+        continue;
+      }
+      const double time = run.GetAdjustedRealTime();
+      const auto [at, first] = times_.try_emplace(run.benchmark_name(), time);
+      if (!first) {
+        at->second = std::min(at->second, time);
+      }
     }
   }
 

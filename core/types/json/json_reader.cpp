@@ -5,6 +5,8 @@
 #include <iterator>
 #include <limits>
 
+#include "core/types/json/pending_stack.h"
+
 namespace qel::types {
 
 namespace {
@@ -66,30 +68,30 @@ class JsonValueBuilder {
   }
   Value string_value(std::string_view text) { return JsonValue(JsonString(text)); }
 
-  Array begin_array() { return elements_.size(); }
-  void push(Array&, Value&& value) { elements_.push_back(std::move(value)); }
+  Array begin_array() { return elements_->size(); }
+  void push(Array&, Value&& value) { elements_->push_back(std::move(value)); }
   Value finish_array(Array&& start) {
-    const auto first = elements_.begin() + static_cast<std::ptrdiff_t>(start);
-    JsonArray array(std::make_move_iterator(first), std::make_move_iterator(elements_.end()));
-    elements_.erase(first, elements_.end());
+    const auto first = elements_->begin() + static_cast<std::ptrdiff_t>(start);
+    JsonArray array(std::make_move_iterator(first), std::make_move_iterator(elements_->end()));
+    elements_->erase(first, elements_->end());
     return JsonValue(std::move(array));
   }
 
-  Object begin_object() { return members_.size(); }
+  Object begin_object() { return members_->size(); }
   void insert(Object&, std::string_view key, Value&& value) {
-    members_.push_back(JsonMember{std::string(key), std::move(value)});
+    members_->push_back(JsonMember{std::string(key), std::move(value)});
   }
   Value finish_object(Object&& start) {
-    const auto first = members_.begin() + static_cast<std::ptrdiff_t>(start);
+    const auto first = members_->begin() + static_cast<std::ptrdiff_t>(start);
     std::vector<JsonMember> members(std::make_move_iterator(first),
-                                    std::make_move_iterator(members_.end()));
-    members_.erase(first, members_.end());
+                                    std::make_move_iterator(members_->end()));
+    members_->erase(first, members_->end());
     return JsonValue(JsonObject(std::move(members)));
   }
 
  private:
-  std::vector<JsonValue> elements_;
-  std::vector<JsonMember> members_;
+  PendingStack<JsonValue> elements_;
+  PendingStack<JsonMember> members_;
 };
 
 static_assert(JsonBuilder<JsonValueBuilder>);

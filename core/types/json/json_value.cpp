@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <span>
 
 #include "core/types/support/stack_growth.h"
 
@@ -54,24 +55,49 @@ JsonObject::JsonObject(std::vector<JsonMember> members) : members_(std::move(mem
   if (out_of_order == members_.end()) {
     return;
   }
-  // Stable, so that among equal keys the last one read is still the last of its run. Most
-  // objects are small, and an insertion sort needs no buffer for them.
+  // Sorted as a permutation of positions, so that each member moves once rather than at every
+  // step of the sort. Stable, so that among equal keys the last one read is still the last of
+  // its run.
+  const std::size_t count = members_.size();
+  // Most objects are small: their order needs no allocation, and an insertion sort no buffer.
   constexpr std::size_t small_object = 16;
-  if (members_.size() <= small_object) {
-    for (auto next = std::next(members_.begin()); next != members_.end(); ++next) {
-      if (!key_less(*next, *std::prev(next))) {
-        continue;
+  std::uint32_t small_order[small_object];
+  std::vector<std::uint32_t> large_order(count <= small_object ? 0 : count);
+  const std::span<std::uint32_t> order =
+      count <= small_object ? std::span(small_order, count) : std::span(large_order);
+  for (std::size_t at = 0; at < count; ++at) {
+    order[at] = static_cast<std::uint32_t>(at);
+  }
+  const auto position_less = [this](std::uint32_t a, std::uint32_t b) {
+    return key_less(members_[a], members_[b]);
+  };
+  if (count <= small_object) {
+    for (std::size_t next = 1; next < count; ++next) {
+      const std::uint32_t moving = order[next];
+      std::size_t hole = next;
+      for (; hole != 0 && position_less(moving, order[hole - 1]); --hole) {
+        order[hole] = order[hole - 1];
       }
-      JsonMember moving = std::move(*next);
-      auto hole = next;
-      do {
-        *hole = std::move(*std::prev(hole));
-        --hole;
-      } while (hole != members_.begin() && key_less(moving, *std::prev(hole)));
-      *hole = std::move(moving);
+      order[hole] = moving;
     }
   } else {
-    std::stable_sort(members_.begin(), members_.end(), key_less);
+    std::stable_sort(order.begin(), order.end(), position_less);
+  }
+  // Follows each cycle of the permutation: slot `at` takes the member at order[at].
+  for (std::size_t start = 0; start < count; ++start) {
+    if (order[start] == start) {
+      continue;
+    }
+    JsonMember carried = std::move(members_[start]);
+    std::size_t at = start;
+    while (order[at] != start) {
+      const std::size_t from = order[at];
+      members_[at] = std::move(members_[from]);
+      order[at] = static_cast<std::uint32_t>(at);
+      at = from;
+    }
+    members_[at] = std::move(carried);
+    order[at] = static_cast<std::uint32_t>(at);
   }
   auto kept = members_.begin();
   for (auto run = members_.begin(); run != members_.end();) {

@@ -78,6 +78,32 @@ TEST_P(ObjectMapSizes, ReplacingGivesBackTheOldValueAndKeepsThePosition) {
   }
 }
 
+// A run of pairs inserted at once ends as inserting them one by one does, into an empty map
+// and into one that already holds keys: a repeated key keeps its first place and its last value.
+TEST_P(ObjectMapSizes, InsertingARunEqualsInsertingEachPair) {
+  const int n = GetParam();
+  for (const int held : {0, 3, 20}) {
+    std::vector<std::pair<SharedTextPtr, int>> run;
+    for (int i = 0; i < n; ++i) {
+      run.emplace_back(shared_text(key_of(i)), i);
+      if (i % 5 == 0) {
+        run.emplace_back(shared_text(key_of(i / 2)), 1000 + i);
+      }
+    }
+    Map one_by_one = counting_map(held);
+    for (const auto& [key, value] : run) {
+      one_by_one.insert(key, value);
+    }
+    Map at_once = counting_map(held);
+    at_once.insert_moved(run.begin(), run.end());
+    EXPECT_EQ(keys_in_order(at_once), keys_in_order(one_by_one)) << "held " << held;
+    ASSERT_EQ(at_once.size(), one_by_one.size());
+    for (const auto& [key, value] : one_by_one) {
+      EXPECT_EQ(*at_once.find(key->view()), value) << key->view();
+    }
+  }
+}
+
 TEST_P(ObjectMapSizes, RemovingEveryOtherKeyKeepsTheOrderOfTheRest) {
   const int n = GetParam();
   Map map = counting_map(n);
