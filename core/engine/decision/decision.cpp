@@ -1,7 +1,6 @@
 #include "core/engine/decision/decision.h"
 
 #include "core/engine/response/response_json.h"
-#include "core/engine/schema/validator_cache.h"
 #include "core/engine/walk/evaluate_graph.h"
 #include "core/engine/walk/walk_extensions.h"
 #include "core/types/support/expected.h"
@@ -9,18 +8,15 @@
 namespace qel::engine {
 
 Decision::Decision(std::shared_ptr<const types::DecisionContent> content,
-                   std::shared_ptr<Loader> loader, std::shared_ptr<CustomNodeAdapter> adapter,
-                   std::shared_ptr<ValidatorCache> validator_cache)
+                   std::shared_ptr<Loader> loader, std::shared_ptr<CustomNodeAdapter> adapter)
     : content_(std::move(content)),
       loader_(std::move(loader)),
       adapter_(std::move(adapter)),
-      validator_cache_(std::move(validator_cache)),
       plan_(plan_of(content_)) {}
 
 Decision create_decision(const DecisionEngine& engine,
                          std::shared_ptr<const types::DecisionContent> content) {
-  std::shared_ptr<ValidatorCache> validators = plan_of(content)->validator_cache();
-  return Decision(std::move(content), engine.loader(), engine.adapter(), std::move(validators));
+  return Decision(std::move(content), engine.loader(), engine.adapter());
 }
 
 asio::awaitable<EvaluationJson> evaluate_decision(Decision decision, types::Variable context,

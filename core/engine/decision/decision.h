@@ -25,16 +25,16 @@ class ValidatorCache;
 class Decision {
  public:
   Decision(std::shared_ptr<const types::DecisionContent> content, std::shared_ptr<Loader> loader,
-           std::shared_ptr<CustomNodeAdapter> adapter,
-           std::shared_ptr<ValidatorCache> validator_cache);
+           std::shared_ptr<CustomNodeAdapter> adapter);
 
   const std::shared_ptr<const types::DecisionContent>& content() const noexcept {
     return content_;
   }
   const std::shared_ptr<Loader>& loader() const noexcept { return loader_; }
   const std::shared_ptr<CustomNodeAdapter>& adapter() const noexcept { return adapter_; }
+  // The plan's: compiled validators are kept with the document.
   const std::shared_ptr<ValidatorCache>& validator_cache() const noexcept {
-    return validator_cache_;
+    return plan_->validator_cache();
   }
   // The document's plan: what every evaluation of it shares.
   const std::shared_ptr<const DecisionPlan>& plan() const noexcept { return plan_; }
@@ -43,7 +43,6 @@ class Decision {
   std::shared_ptr<const types::DecisionContent> content_;
   std::shared_ptr<Loader> loader_;
   std::shared_ptr<CustomNodeAdapter> adapter_;
-  std::shared_ptr<ValidatorCache> validator_cache_;
   std::shared_ptr<const DecisionPlan> plan_;
 };
 
