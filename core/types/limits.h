@@ -151,6 +151,14 @@ inline constexpr std::uint64_t max_walk_restarts = 1000;
 // few tens of thousands with decision nodes over long lists.
 inline constexpr std::uint64_t max_evaluation_node_runs = 100'000;
 
+// How long an evaluation may hold the JavaScript thread. A decision whose nodes never wait for
+// another thread runs there at once when nothing else is in flight (no hand-over to a worker and
+// back); one that took longer than this there (its first evaluation there excepted, which
+// compiles the texts it meets) is sent to the workers from then on, so a heavy decision holds
+// the event loop at most twice. A millisecond is what a timer or an I/O callback
+// may be late by without anyone noticing, and twenty times a large table's evaluation.
+inline constexpr std::uint64_t max_inline_evaluation_micros = 1'000;
+
 // Expression steps of all the decision-table cells of one evaluation together. Each cell keeps
 // its own budget of max_evaluation_steps, and a cell that spends it fails as "no match"; a table
 // of many such cells would otherwise cost rules × that budget. Twice one cell's budget: about

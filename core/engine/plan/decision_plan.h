@@ -9,6 +9,8 @@
 // texts and validators, which fill in under their own guards as nodes first run. The walk keeps
 // its own working state (see DecisionGraph); nothing of an evaluation is written here.
 
+#include <atomic>
+#include <chrono>
 #include <expected>
 #include <memory>
 
@@ -43,12 +45,27 @@ class DecisionPlan {
     return validator_cache_;
   }
 
+  // Whether an evaluation may wait for another thread: the document has a function node (run by
+  // a JavaScript runtime of the workers), a decision node (loaded through the loader) or a custom
+  // node (answered by the caller's handler). Evaluations of any other document finish on the
+  // thread that starts them without ever suspending.
+  bool may_wait() const noexcept { return may_wait_; }
+
+  // Set once an evaluation on the caller's thread took longer than it may hold that thread
+  // (limits::max_inline_evaluation_micros); any thread. The first such evaluation is let off:
+  // it compiles every text it meets.
+  bool ran_long() const noexcept { return ran_long_.load(std::memory_order_relaxed); }
+  void note_inline_time(std::chrono::nanoseconds took) const noexcept;
+
  private:
   const types::DecisionContent& content_;  // owns this plan
   std::expected<GraphSets, GraphValidationError> sets_;
   std::expected<void, GraphValidationError> validation_;
   CompiledDecision compiled_;
   std::shared_ptr<ValidatorCache> validator_cache_;
+  bool may_wait_;
+  mutable std::atomic<bool> ran_inline_{false};
+  mutable std::atomic<bool> ran_long_{false};
 };
 
 // The document's plan, made by the first caller. The pointer shares ownership of the document,

@@ -12,6 +12,7 @@ ModuleInstance::~ModuleInstance() {
         builtins_.json_parse}) {
     if (reference != nullptr) napi_delete_reference(env_, reference);
   }
+  inline_runs_.release(env_);
 }
 
 void ModuleInstance::keep_constructor(std::string_view class_name, napi_ref constructor) {

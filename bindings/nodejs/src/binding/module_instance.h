@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "bindings/nodejs/src/binding/inline_runs.h"
 #include "bindings/nodejs/src/binding/runtime.h"
 
 namespace qel::bindings {
@@ -75,6 +76,9 @@ class ModuleInstance {
   void keep_constructor(std::string_view class_name, napi_ref constructor);
   napi_ref constructor(std::string_view class_name) const noexcept;
 
+  // Whether work may run on this thread now (inline_runs.h).
+  InlineRuns& inline_runs() noexcept { return inline_runs_; }
+
   // Keeps the references for the life of the environment.
   void keep_builtins(JsBuiltins builtins) noexcept { builtins_ = builtins; }
   const JsBuiltins& builtins() const noexcept { return builtins_; }
@@ -84,6 +88,7 @@ class ModuleInstance {
   std::shared_ptr<Runtime> runtime_;
   std::vector<std::pair<std::string, napi_ref>> constructors_;  // a handful: scanned
   JsBuiltins builtins_;
+  InlineRuns inline_runs_;
   SettleHub* settle_hub_ = nullptr;
   std::stop_source evaluation_stop_;
 };

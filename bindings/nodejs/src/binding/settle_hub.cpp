@@ -9,9 +9,8 @@
 #include "core/types/support/expected.h"
 
 namespace qel::bindings {
-namespace {
 
-void settle_promise(napi_env env, napi_deferred deferred, SettleStep& step) noexcept {
+void settle_deferred(napi_env env, napi_deferred deferred, SettleStep& step) noexcept {
   try {
     auto value = step(env);
     if (value) {
@@ -28,6 +27,8 @@ void settle_promise(napi_env env, napi_deferred deferred, SettleStep& step) noex
     reject_out_of_memory(env, deferred);
   }
 }
+
+namespace {
 
 SettleStep hook_timed_out_step() {
   return [](napi_env) -> std::expected<napi_value, ErrorValue> {
@@ -82,13 +83,18 @@ void SettleHub::drain(napi_env env, napi_value /*callback*/, void* context, void
   }
   for (Settlement& settlement : hub->draining_) {
     const HandleScope scope(env);
-    settle_promise(env, settlement.deferred, settlement.step);
+    settle_deferred(env, settlement.deferred, settlement.step);
     settlement.step = nullptr;  // what the step held goes now, not with the whole batch
   }
   const std::size_t settled = hub->draining_.size();
   hub->draining_.clear();
   hub->waiting_ -= settled;
   if (hub->waiting_ == 0 && settled > 0) napi_unref_threadsafe_function(env, hub->tsfn_);
+}
+
+void SettleHub::settle_here(napi_env env, napi_deferred deferred, SettleStep step) {
+  settle_deferred(env, deferred, step);
+  if (--waiting_ == 0) napi_unref_threadsafe_function(env, tsfn_);
 }
 
 // Registered after the thread-safe function was made, so that at teardown it runs before
@@ -138,6 +144,10 @@ void Settler::settle(SettleStep step) {
   if (hub_) std::exchange(hub_, nullptr)->send(deferred_, std::move(step));
 }
 
+void Settler::settle_here(napi_env env, SettleStep step) {
+  if (hub_) std::exchange(hub_, nullptr)->settle_here(env, deferred_, std::move(step));
+}
+
 namespace {
 
 std::expected<SettleHub*, ErrorValue> environment_settle_hub(napi_env env) {
@@ -152,6 +162,14 @@ std::expected<SettleHub*, ErrorValue> environment_settle_hub(napi_env env) {
 }
 
 }  // namespace
+
+std::expected<napi_value, ErrorValue> settled_promise(napi_env env, SettleStep step) {
+  napi_deferred deferred = nullptr;
+  napi_value promise = nullptr;
+  QEL_TRY(check(napi_create_promise(env, &deferred, &promise), "Failed to create a promise"));
+  settle_deferred(env, deferred, step);
+  return promise;
+}
 
 std::expected<PendingPromise, ErrorValue> make_pending_promise(napi_env env) {
   QEL_ASSIGN_OR_RETURN(SettleHub * hub, environment_settle_hub(env));

@@ -50,6 +50,10 @@ class SettleHub : public std::enable_shared_from_this<SettleHub> {
   void expect_one(napi_env env);
   // Any thread: the step of one waiting promise. Dropped once the environment is going.
   void send(napi_deferred deferred, SettleStep step);
+  // JavaScript thread: runs the step of one waiting promise now, as a batch would.
+  void settle_here(napi_env env, napi_deferred deferred, SettleStep step);
+  // JavaScript thread: how many promises wait for their step.
+  std::size_t waiting() const noexcept { return waiting_; }
 
  private:
   struct Settlement {
@@ -87,6 +91,8 @@ class Settler {
 
   // From any thread; only the first step counts.
   void settle(SettleStep step);
+  // On the JavaScript thread of the promise: settles it before returning.
+  void settle_here(napi_env env, SettleStep step);
 
  private:
   std::shared_ptr<SettleHub> hub_;
@@ -97,6 +103,13 @@ struct PendingPromise {
   napi_value promise;
   Settler settler;
 };
+
+// JavaScript thread: resolves the deferred with what the step makes, or rejects it with the
+// step's error (or with an out-of-memory error when making either fails).
+void settle_deferred(napi_env env, napi_deferred deferred, SettleStep& step) noexcept;
+
+// JavaScript thread: a promise settled already by the step, for work done on this thread.
+std::expected<napi_value, ErrorValue> settled_promise(napi_env env, SettleStep step);
 
 // JavaScript thread: a new promise of the environment, waiting for its Settler. Fails when
 // Node-API refuses the promise or the environment's hub, or the environment is being torn down.

@@ -11,6 +11,7 @@
 #include "bindings/nodejs/src/binding/result_text.h"
 #include "bindings/nodejs/src/binding/settle_hub.h"
 #include "bindings/nodejs/src/decision/decision_class.h"
+#include "bindings/nodejs/src/engine/inline_evaluation.h"
 #include "core/async/worker_pool.h"
 #include "core/types/json/json_writer.h"
 #include "core/types/support/expected.h"
@@ -118,6 +119,33 @@ asio::awaitable<void> get_decision_job(std::shared_ptr<const engine::DecisionEng
   }));
 }
 
+// The free JavaScript thread's runs, when this call may take it (inline_runs.h).
+InlineRuns* free_inline_runs(napi_env env) {
+  ModuleInstance* instance = module_instance(env);
+  if (instance == nullptr || instance->runtime() == nullptr) return nullptr;
+  InlineRuns& runs = instance->inline_runs();
+  return runs.available(instance->settle_hub()) ? &runs : nullptr;
+}
+
+// The whole job on this thread, in the order the worker's takes (the context first), its
+// promise settled before it is returned.
+std::expected<napi_value, ErrorValue> evaluate_decision_here(
+    napi_env env, InlineRuns& runs, const std::shared_ptr<const engine::Decision>& decision,
+    const ContextText& context, const std::optional<QelEvaluateOptions>& options,
+    ResultForm form) {
+  SettleStep step = [&] {
+    auto variable = context_variable(context);
+    if (!variable) return error_step(form, own_error(variable.error()));
+    auto outcome = evaluate_inline(
+        *decision->plan(),
+        engine::evaluate_decision(*decision, std::move(*variable), complete_options(options)));
+    if (!outcome) return error_step(form, fixed_error(hook_timed_out_text));
+    return evaluation_step(form, std::move(*outcome));
+  }();
+  runs.note_run(env);
+  return settled_promise(env, std::move(step));
+}
+
 }  // namespace
 
 // Runs the evaluation on the pinned worker pool.
@@ -152,6 +180,10 @@ std::expected<napi_value, ErrorValue> launch_engine_evaluation(
 std::expected<napi_value, ErrorValue> launch_decision_evaluation(
     napi_env env, std::shared_ptr<const engine::Decision> decision, ContextText context,
     std::optional<QelEvaluateOptions> options, ResultForm form, std::stop_token stop) {
+  if (InlineRuns* runs = free_inline_runs(env); runs != nullptr &&
+                                                may_evaluate_inline(*decision->plan())) {
+    return evaluate_decision_here(env, *runs, decision, context, options, form);
+  }
   return launch_evaluation(
       env, std::move(context), options, form, std::move(stop),
       [decision = std::move(decision)](types::Variable variable,

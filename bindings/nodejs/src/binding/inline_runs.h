@@ -1,0 +1,47 @@
+#pragma once
+
+// When work may run on the JavaScript thread at once instead of on a worker. Handing an
+// evaluation to a worker and its outcome back costs two thread wake-ups (tens of microseconds on
+// a virtual machine), more than a small decision takes to evaluate; but a caller that issues many
+// at once gains from the workers running them side by side. So work runs here only when nothing
+// of the environment is in flight (no promise waits for a worker) and nothing ran here since the
+// microtasks last ran: a caller that awaits each outcome before asking for the next is served
+// here every time, one that issues a burst before awaiting any has the first served here and the
+// rest by the workers.
+
+#include <node_api.h>
+
+#include <expected>
+
+#include "bindings/nodejs/src/binding/error_value.h"
+
+namespace qel::bindings {
+
+class SettleHub;
+
+class InlineRuns {
+ public:
+  InlineRuns() noexcept = default;
+  InlineRuns(const InlineRuns&) = delete;
+  InlineRuns& operator=(const InlineRuns&) = delete;
+
+  // At module load, before any script of the user's: takes queueMicrotask as it is then.
+  std::expected<void, ErrorValue> capture(napi_env env);
+  // When the environment goes.
+  void release(napi_env env) noexcept;
+
+  // JavaScript thread.
+  bool available(const SettleHub* hub) const noexcept;
+  // JavaScript thread: work ran here; until the microtasks next run, the next goes to the
+  // workers.
+  void note_run(napi_env env) noexcept;
+
+ private:
+  static napi_value microtasks_ran(napi_env env, napi_callback_info info);
+
+  bool ran_since_microtasks_ = false;
+  napi_ref queue_microtask_ = nullptr;
+  napi_ref reset_ = nullptr;
+};
+
+}  // namespace qel::bindings

@@ -1,0 +1,23 @@
+#pragma once
+
+// Evaluations run to their end on the JavaScript thread, for decisions whose nodes never wait
+// (binding/inline_runs.h says when the thread is free for one). Such an evaluation never
+// suspends: every node it runs answers at once, so it completes inside the call that starts it.
+
+#include <asio/awaitable.hpp>
+#include <optional>
+
+#include "core/engine/decision/evaluation_json.h"
+#include "core/engine/plan/decision_plan.h"
+
+namespace qel::bindings {
+
+// The plan cannot wait and has not taken long on this thread before.
+bool may_evaluate_inline(const engine::DecisionPlan& plan) noexcept;
+
+// Runs the evaluation of `plan` here; one that took longer than the thread may be held marks the
+// plan, so that later ones go to the workers. Nothing when the evaluation threw (out of memory).
+std::optional<engine::EvaluationJson> evaluate_inline(
+    const engine::DecisionPlan& plan, asio::awaitable<engine::EvaluationJson> evaluation);
+
+}  // namespace qel::bindings

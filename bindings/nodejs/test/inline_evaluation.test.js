@@ -1,0 +1,88 @@
+'use strict';
+
+// Where an evaluation runs, seen from outside only by when its promise settles: a decision whose
+// nodes never wait is evaluated on the calling thread when nothing else is in flight, and its
+// promise is already settled when the call returns; the rest of a burst, a decision that may
+// wait, and one that has taken long go to the workers. The outcome is the same either way.
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { qel } = require('./support.js');
+const { node, chain, doubling, failing, nesting, custom, moduleNode } = require('./documents.js');
+
+const { QelEngine } = qel;
+
+// Whether the promise had settled by the time it was handed over: a settled promise's reaction
+// is queued before the marker's.
+async function settledAlready(promise) {
+  const marker = Symbol('pending');
+  const first = await Promise.race([promise, Promise.resolve(marker)]).catch(() => null);
+  // Nothing may stay in flight: it would send the next evaluation to the workers.
+  await promise.catch(() => {});
+  return first !== marker;
+}
+
+// Times differ from run to run.
+const timeless = (value) => JSON.parse(JSON.stringify(value, (key, each) => (key === 'performance' ? undefined : each)));
+const outcome = (promise) => promise.then((value) => ({ value: timeless(value) }), (error) => ({ error: { code: error.code, message: error.message } }));
+
+test('one at a time, a decision that cannot wait is settled at once, a burst by the workers', async () => {
+  const decision = new QelEngine().createDecision(doubling);
+  for (let round = 0; round < 3; round += 1) {
+    assert.equal(await settledAlready(decision.evaluate({ price: round })), true);
+  }
+  const burst = [1, 2, 3].map((price) => decision.evaluate({ price }));
+  assert.deepEqual(await Promise.all(burst.map(settledAlready)), [true, false, false]);
+  const results = await Promise.all([1, 2, 3].map((price) => decision.evaluate({ price })));
+  assert.deepEqual(results.map((response) => response.result), [{ total: 2 }, { total: 4 }, { total: 6 }]);
+});
+
+test('the same outcome on the calling thread and on a worker', async (t) => {
+  const engine = new QelEngine();
+  const rows = [
+    ['a result with its trace', doubling, { price: 4 }, { trace: true }],
+    ['a failing expression', failing, {}, undefined],
+    ['a context the decimals cannot hold', doubling, { price: 1e30 }, undefined],
+  ];
+  for (const [name, document, context, options] of rows) {
+    await t.test(name, async () => {
+      const decision = engine.createDecision(document);
+      for (const method of ['evaluate', 'safeEvaluate']) {
+        // The first of the pair runs here, the second (issued before the first was awaited) on a worker.
+        const [here, worker] = [decision[method](context, options), decision[method](context, options)];
+        const [fromHere, fromWorker] = await Promise.all([outcome(here), outcome(worker)]);
+        assert.deepEqual(fromHere, fromWorker);
+      }
+    });
+  }
+});
+
+test('a decision that may wait always goes to the workers', async (t) => {
+  const engine = new QelEngine({
+    loader: async () => Buffer.from(JSON.stringify(doubling)),
+    customHandler: async () => ({ output: { done: true } }),
+  });
+  const rows = [
+    ['a function node', chain(moduleNode('f', 'export const handler = async (input) => input;'))],
+    ['a decision node', nesting('inner')],
+    ['a custom node', custom()],
+  ];
+  for (const [name, document] of rows) {
+    await t.test(name, async () => {
+      const decision = engine.createDecision(document);
+      assert.equal(await settledAlready(decision.evaluate({ price: 1 })), false);
+    });
+  }
+});
+
+test('a decision that has taken long on the calling thread goes to the workers', async () => {
+  const heavy = chain(node('calc', 'expressionNode', {
+    expressions: [{ id: 'x', key: 'sum', value: 'sum(map([1..300000], # * 2))' }],
+  }));
+  const decision = new QelEngine().createDecision(heavy);
+  // The first evaluation there is let off (it compiles the texts); the second marks the decision.
+  for (const expected of [true, true, false, false]) {
+    assert.equal(await settledAlready(decision.evaluate({})), expected);
+  }
+  assert.deepEqual((await decision.evaluate({})).result, { sum: 90000300000 });
+});
