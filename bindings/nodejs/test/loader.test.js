@@ -10,10 +10,15 @@ const { doubling, nesting, bytes } = require('./documents.js');
 
 const { QelEngine, QelDecisionContent } = qel;
 
+// Two at once: the first loads on the JavaScript thread, the second from a worker; both must
+// fail alike.
 async function loadFailure(loader, key = 'k') {
-  const outcome = await new QelEngine({ loader }).safeEvaluate(key, { price: 1 });
-  assert.equal(outcome.success, false);
-  return JSON.parse(outcome.error.message);
+  const engine = new QelEngine({ loader });
+  const outcomes = await Promise.all([1, 2].map(() => engine.safeEvaluate(key, { price: 1 })));
+  for (const outcome of outcomes) assert.equal(outcome.success, false);
+  const [here, worker] = outcomes.map((outcome) => JSON.parse(outcome.error.message));
+  assert.equal(here, worker);
+  return here;
 }
 
 const internal = (source, key = 'k') => `Loader failed internally on key ${key}: ${source}.`;
@@ -51,11 +56,15 @@ test('what a loader answers', async (t) => {
 });
 
 test('documents a loader gives', async (t) => {
-  await t.test('a Buffer and a QelDecisionContent both evaluate', async () => {
+  await t.test('a Buffer and a QelDecisionContent both evaluate, loaded here or from a worker', async () => {
     const content = new QelDecisionContent(doubling);
-    for (const answer of [bytes(doubling), content]) {
-      const engine = new QelEngine({ loader: async () => answer });
-      assert.deepEqual((await engine.evaluate('k', { price: 2 })).result, { total: 4 });
+    // A fresh Buffer each time: its bytes are read on a worker the first time, then found kept.
+    for (const loader of [async () => bytes(doubling), async () => content]) {
+      const engine = new QelEngine({ loader });
+      for (let round = 0; round < 2; round += 1) {
+        const results = await Promise.all([2, 3].map((price) => engine.evaluate('k', { price })));
+        assert.deepEqual(results.map((response) => response.result), [{ total: 4 }, { total: 6 }]);
+      }
     }
   });
   await t.test('the key reaches the loader unchanged, the empty key too', async () => {

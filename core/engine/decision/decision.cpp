@@ -41,10 +41,14 @@ asio::awaitable<EvaluationJson> evaluate_by_key(DecisionEngine engine, std::stri
                                                 types::Variable context,
                                                 EvaluationOptions options) {
   LoadResult loaded = co_await engine.loader()->load(key);
-  if (!loaded) co_return std::unexpected(types::JsonValue(loaded.error().display()));
+  if (!loaded) co_return failed_load(loaded.error());
   Decision decision = create_decision(engine, std::move(*loaded));
   EvaluationJson outcome = co_await evaluate_decision(std::move(decision), std::move(context), options);
   co_return outcome;
+}
+
+EvaluationJson failed_load(const LoaderError& error) {
+  return std::unexpected(types::JsonValue(error.display()));
 }
 
 std::expected<void, GraphValidationError> validate_decision(const Decision& decision) {

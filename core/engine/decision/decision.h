@@ -63,6 +63,9 @@ asio::awaitable<EvaluationJson> evaluate_by_key(DecisionEngine engine, std::stri
                                                 types::Variable context,
                                                 EvaluationOptions options);
 
+// How a failed load ends an evaluation by key: failure whose JSON is the error's display text.
+EvaluationJson failed_load(const LoaderError& error);
+
 // Builds and validates the graph, running no node: MissingNode, InvalidInputCount or
 // CyclicGraph.
 std::expected<void, GraphValidationError> validate_decision(const Decision& decision);

@@ -24,6 +24,11 @@ types::DecisionContentRead DocumentCache::read(std::string_view bytes) {
   return read;
 }
 
+std::shared_ptr<const types::DecisionContent> DocumentCache::find(std::string_view bytes) {
+  std::scoped_lock lock(mutex_);
+  return find_locked(bytes);
+}
+
 std::shared_ptr<const types::DecisionContent> DocumentCache::find_locked(std::string_view bytes) {
   auto found = index_.find(bytes);
   if (found == index_.end()) return nullptr;

@@ -27,6 +27,8 @@ class DocumentCache {
   // The document of these bytes: the one read before from the same bytes while it is kept, or
   // read now (and kept when it fits). A text that is not a document is not kept.
   types::DecisionContentRead read(std::string_view bytes);
+  // The document kept for these bytes, or null; reads nothing.
+  std::shared_ptr<const types::DecisionContent> find(std::string_view bytes);
 
   std::size_t size() const;
   std::size_t bytes() const;

@@ -22,6 +22,10 @@ TEST(DocumentCache, SameBytesGiveTheSameDocument) {
   ASSERT_TRUE(other);
   EXPECT_NE(other->get(), first->get());
   EXPECT_EQ(cache.size(), 2u);
+  // Finding reads nothing: kept bytes give their document, others nothing.
+  EXPECT_EQ(cache.find(document_bytes("a")).get(), first->get());
+  EXPECT_EQ(cache.find(document_bytes("c")), nullptr);
+  EXPECT_EQ(cache.size(), 2u);
 }
 
 TEST(DocumentCache, TextsThatAreNotDocumentsAreNotKept) {

@@ -31,6 +31,14 @@ napi_value JsValueReference::take() noexcept {
   return value;
 }
 
+napi_value JsValueReference::get() const noexcept {
+  napi_value value = nullptr;
+  if (reference_ == nullptr || napi_get_reference_value(env_, reference_, &value) != napi_ok) {
+    return nullptr;
+  }
+  return value;
+}
+
 ErrorValue own_error(std::string_view text, std::span<const std::string> causes) {
   return ErrorValue{napi_generic_failure, message_with_causes(text, causes), std::nullopt};
 }

@@ -28,6 +28,8 @@ class JsValueReference {
 
   // Reads the value and deletes the reference; null if the value is gone.
   napi_value take() noexcept;
+  // Reads the value; null if the value is gone.
+  napi_value get() const noexcept;
 
  private:
   napi_env env_;

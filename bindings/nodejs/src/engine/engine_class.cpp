@@ -80,8 +80,15 @@ napi_value construct(napi_env env, napi_callback_info info) {
                          optional_handle(env, callbacks.loader, DecisionLoader::call_loader));
     QEL_ASSIGN_OR_RETURN(native->custom_handler_handle,
                          optional_handle(env, callbacks.custom_handler, CustomNode::call_handler));
+    if (callbacks.loader) {
+      napi_ref weak = nullptr;
+      QEL_TRY(check(napi_create_reference(env, *callbacks.loader, 0, &weak),
+                    "Failed to keep the loader"));
+      native->loader_function.emplace(env, weak);
+    }
+    native->loader = std::make_shared<DecisionLoader>(native->loader_handle);
     native->engine = std::make_shared<const engine::DecisionEngine>(engine::new_decision_engine(
-        std::make_shared<DecisionLoader>(native->loader_handle),
+        native->loader,
         std::make_shared<CustomNode>(native->custom_handler_handle)));
     native->external_memory.report(env, sizeof(EngineNative) + sizeof(engine::DecisionEngine));
     QEL_TRY(wrap_native(env, arguments.self, std::move(native)));
@@ -119,8 +126,12 @@ napi_value evaluate(napi_env env, napi_callback_info info) {
     QEL_ASSIGN_OR_RETURN(ContextText context, write_context_text(env, arguments.values[1]));
     QEL_ASSIGN_OR_RETURN(std::optional<QelEvaluateOptions> options,
                          read_evaluate_options(env, arguments.values[2]));
-    return launch_engine_evaluation(env, native->engine, std::move(key), std::move(context),
-                                    options, Form, native->evaluations.token());
+    const LoaderHere loader{native->loader, native->loader_function
+                                                ? native->loader_function->get()
+                                                : nullptr};
+    return launch_engine_evaluation(env, native->engine, loader, std::move(key),
+                                    std::move(context), options, Form,
+                                    native->evaluations.token());
   });
 }
 

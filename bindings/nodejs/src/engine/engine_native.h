@@ -7,6 +7,7 @@
 #include <node_api.h>
 
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "bindings/nodejs/src/binding/linked_stop.h"
 #include "bindings/nodejs/src/binding/wrapped_object.h"
 #include "bindings/nodejs/src/engine/callback_handle.h"
+#include "bindings/nodejs/src/loader/decision_loader.h"
 #include "core/engine/engine/decision_engine.h"
 
 namespace qel::bindings {
@@ -27,6 +29,10 @@ struct EngineNative {
 
   std::shared_ptr<const engine::DecisionEngine> engine;
   std::shared_ptr<CallbackHandle> loader_handle;          // null without a loader
+  // The engine's loader, and the function its handle calls, held weakly (the handle holds it),
+  // for loads on the JavaScript thread.
+  std::shared_ptr<DecisionLoader> loader;
+  std::optional<JsValueReference> loader_function;
   std::shared_ptr<CallbackHandle> custom_handler_handle;  // null without a customHandler
   // Stopped by dispose and when the environment goes: evaluations by key then running, or still
   // waiting for a worker, are dropped.

@@ -150,25 +150,129 @@ std::expected<napi_value, ErrorValue> evaluate_decision_here(
 
 // Runs the evaluation on the pinned worker pool.
 template <class Evaluate>
+void spawn_evaluation(ContextText context, engine::EvaluationOptions options, ResultForm form,
+                      Settler settler, Evaluate evaluate) {
+  async::pinned_worker_pool().spawn(
+      [context = std::move(context), options = std::move(options), form,
+       settler = std::move(settler), evaluate = std::move(evaluate)]() mutable {
+        return evaluation_job(std::move(context), std::move(options), form, std::move(settler),
+                              std::move(evaluate));
+      });
+}
+
+template <class Evaluate>
 std::expected<napi_value, ErrorValue> launch_evaluation(
     napi_env env, ContextText context, const std::optional<QelEvaluateOptions>& options,
     ResultForm form, std::stop_token stop, Evaluate evaluate) {
   QEL_ASSIGN_OR_RETURN(PendingPromise made, make_pending_promise(env));
   engine::EvaluationOptions completed = complete_options(options);
   completed.stop = std::move(stop);
-  async::pinned_worker_pool().spawn(
-      [context = std::move(context), options = std::move(completed), form,
-       settler = std::move(made.settler), evaluate = std::move(evaluate)]() mutable {
-        return evaluation_job(std::move(context), std::move(options), form, std::move(settler),
-                              std::move(evaluate));
-      });
+  spawn_evaluation(std::move(context), std::move(completed), form, std::move(made.settler),
+                   std::move(evaluate));
   return made.promise;
 }
 
+namespace {
+
+// An evaluation by key begun on the JavaScript thread, while its loader answers. The context is
+// read there first, as a worker reads it before the load; a worker that takes over the
+// evaluation reads the text again, so that the value stays on the thread that made it.
+struct KeyedEvaluation {
+  std::shared_ptr<const engine::DecisionEngine> engine;
+  std::shared_ptr<DecisionLoader> loader;
+  std::string key;
+  ContextText context;
+  types::Variable variable;
+  engine::EvaluationOptions options;
+  ResultForm form;
+  Settler settler;
+
+  // With no environment when the load was dropped: the hub settles the promise then.
+  void settle(napi_env env, SettleStep step) {
+    if (env != nullptr) {
+      settler.settle_here(env, std::move(step));
+    } else {
+      settler.settle(std::move(step));
+    }
+  }
+};
+
+asio::awaitable<engine::EvaluationJson> evaluate_bytes(
+    std::shared_ptr<const engine::DecisionEngine> engine, std::shared_ptr<DecisionLoader> loader,
+    std::string key, std::string bytes, types::Variable context,
+    engine::EvaluationOptions options) {
+  engine::LoadResult loaded = loader->read_bytes(key, bytes);
+  if (!loaded) co_return engine::failed_load(loaded.error());
+  auto evaluation = engine::evaluate_decision(engine::create_decision(*engine, std::move(*loaded)),
+                                              std::move(context), options);
+  co_return co_await std::move(evaluation);
+}
+
+// The load answered: the evaluation runs here when its decision cannot wait, else on a worker.
+void finish_by_key(napi_env env, KeyedEvaluation job, LoadedHere loaded) {
+  if (job.options.stop.stop_requested()) {
+    return job.settle(env, error_step(job.form, fixed_error(hook_timed_out_text)));
+  }
+  if (auto* bytes = std::get_if<std::string>(&loaded)) {
+    return spawn_evaluation(
+        std::move(job.context), std::move(job.options), job.form, std::move(job.settler),
+        [engine = std::move(job.engine), loader = std::move(job.loader), key = std::move(job.key),
+         bytes = std::move(*bytes)](types::Variable variable,
+                                    engine::EvaluationOptions options) mutable {
+          return evaluate_bytes(std::move(engine), std::move(loader), std::move(key),
+                                std::move(bytes), std::move(variable), std::move(options));
+        });
+  }
+  engine::LoadResult& result = std::get<engine::LoadResult>(loaded);
+  if (!result) return job.settle(env, evaluation_step(job.form, engine::failed_load(result.error())));
+  auto decision = std::make_shared<const engine::Decision>(
+      engine::create_decision(*job.engine, std::move(*result)));
+  if (env != nullptr && may_evaluate_inline(*decision->plan())) {
+    auto outcome = evaluate_inline(
+        *decision->plan(),
+        engine::evaluate_decision(*decision, std::move(job.variable), job.options));
+    return job.settle(env, outcome ? evaluation_step(job.form, std::move(*outcome))
+                                   : error_step(job.form, fixed_error(hook_timed_out_text)));
+  }
+  spawn_evaluation(std::move(job.context), std::move(job.options), job.form,
+                   std::move(job.settler),
+                   [decision = std::move(decision)](types::Variable variable,
+                                                    engine::EvaluationOptions options) {
+                     return engine::evaluate_decision(*decision, std::move(variable), options);
+                   });
+}
+
+std::expected<napi_value, ErrorValue> evaluate_by_key_here(
+    napi_env env, InlineRuns& runs, std::shared_ptr<const engine::DecisionEngine> engine,
+    const LoaderHere& loader, std::string key, ContextText context,
+    const std::optional<QelEvaluateOptions>& options, ResultForm form, std::stop_token stop) {
+  auto variable = context_variable(context);
+  runs.note_run(env);
+  if (!variable) return settled_promise(env, error_step(form, own_error(variable.error())));
+  QEL_ASSIGN_OR_RETURN(PendingPromise made, make_pending_promise(env));
+  engine::EvaluationOptions completed = complete_options(options);
+  completed.stop = std::move(stop);
+  std::string loaded_key = key;
+  auto job = std::make_unique<KeyedEvaluation>(KeyedEvaluation{
+      std::move(engine), loader.loader, std::move(key), std::move(context), std::move(*variable),
+      std::move(completed), form, std::move(made.settler)});
+  loader.loader->load_here(env, loader.function, std::move(loaded_key),
+                           [job = std::move(job)](napi_env answered, LoadedHere loaded) mutable {
+                             finish_by_key(answered, std::move(*job), std::move(loaded));
+                           });
+  return made.promise;
+}
+
+}  // namespace
+
 std::expected<napi_value, ErrorValue> launch_engine_evaluation(
-    napi_env env, std::shared_ptr<const engine::DecisionEngine> engine, std::string key,
-    ContextText context, std::optional<QelEvaluateOptions> options, ResultForm form,
-    std::stop_token stop) {
+    napi_env env, std::shared_ptr<const engine::DecisionEngine> engine, const LoaderHere& loader,
+    std::string key, ContextText context, std::optional<QelEvaluateOptions> options,
+    ResultForm form, std::stop_token stop) {
+  if (InlineRuns* runs = free_inline_runs(env); runs != nullptr && loader.loader) {
+    return evaluate_by_key_here(env, *runs, std::move(engine), loader, std::move(key),
+                                std::move(context), options, form, std::move(stop));
+  }
   return launch_evaluation(
       env, std::move(context), options, form, std::move(stop),
       [engine = std::move(engine), key = std::move(key)](
