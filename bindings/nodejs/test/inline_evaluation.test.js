@@ -86,3 +86,27 @@ test('a decision that has taken long on the calling thread goes to the workers',
   }
   assert.deepEqual((await decision.evaluate({})).result, { sum: 90000300000 });
 });
+
+test('the expression functions\' promises: here one at a time, the same outcome on the runtime', async (t) => {
+  const { evaluateExpression, evaluateUnaryExpression, renderTemplate } = qel;
+  const rows = [
+    ['an expression', () => evaluateExpression('a * 2', { a: 21 })],
+    ['a unary test', () => evaluateUnaryExpression('[1..10]', { $: 7 })],
+    ['a template', () => renderTemplate('x{{ a }}y', { a: 1 })],
+    ['an error', () => evaluateExpression('1 +')],
+    ['a context the decimals cannot hold', () => evaluateExpression('a', { a: 1e30 })],
+  ];
+  for (const [name, call] of rows) {
+    await t.test(name, async () => {
+      assert.equal(await settledAlready(call()), true);
+      const [here, runtime] = [call(), call()];
+      assert.deepEqual(await outcome(here), await outcome(runtime));
+    });
+  }
+  await t.test('a source that took long runs on the runtime from then on', async () => {
+    const heavy = 'sum(map([1..300000], # * 2))';
+    assert.equal(await settledAlready(evaluateExpression(heavy)), true);
+    assert.equal(await settledAlready(evaluateExpression(heavy)), false);
+    assert.equal(await settledAlready(evaluateExpression('1 + 1')), true);
+  });
+});

@@ -2,8 +2,11 @@
 
 #include <utility>
 
+#include "bindings/nodejs/src/binding/module_instance.h"
 #include "bindings/nodejs/src/binding/settle_hub.h"
+#include "core/types/limits.h"
 #include "core/types/support/expected.h"
+#include "core/types/support/siphash.h"
 
 namespace qel::bindings {
 
@@ -50,6 +53,35 @@ void InlineRuns::note_run(napi_env env) noexcept {
     return;
   }
   ran_since_microtasks_ = true;
+}
+
+namespace {
+
+// More than any program runs as distinct heavy sources; past it the record starts afresh.
+constexpr std::size_t max_long_sources = 1024;
+
+std::uint64_t source_hash(std::string_view source) {
+  static const types::HashSeed seed = types::next_map_seed();
+  return types::siphash13(seed, source);
+}
+
+}  // namespace
+
+bool InlineRuns::took_long(std::string_view source) const {
+  return !long_sources_.empty() && long_sources_.contains(source_hash(source));
+}
+
+void InlineRuns::note_time(std::string_view source, std::chrono::nanoseconds took) {
+  if (took <= std::chrono::microseconds(types::limits::max_inline_evaluation_micros)) return;
+  if (long_sources_.size() >= max_long_sources) long_sources_.clear();
+  long_sources_.insert(source_hash(source));
+}
+
+InlineRuns* free_inline_runs(napi_env env) {
+  ModuleInstance* instance = module_instance(env);
+  if (instance == nullptr || instance->runtime() == nullptr) return nullptr;
+  InlineRuns& runs = instance->inline_runs();
+  return runs.available(instance->settle_hub()) ? &runs : nullptr;
 }
 
 napi_value InlineRuns::microtasks_ran(napi_env env, napi_callback_info info) {

@@ -11,7 +11,11 @@
 
 #include <node_api.h>
 
+#include <chrono>
+#include <cstdint>
 #include <expected>
+#include <string_view>
+#include <unordered_set>
 
 #include "bindings/nodejs/src/binding/error_value.h"
 
@@ -36,12 +40,23 @@ class InlineRuns {
   // workers.
   void note_run(napi_env env) noexcept;
 
+  // Expression and template sources that took longer here than the thread may be held
+  // (limits::max_inline_evaluation_micros) run on the workers from then on. Remembered by a hash
+  // of the source, a bounded number of them: a collision or a forgotten source only moves a
+  // call between threads.
+  bool took_long(std::string_view source) const;
+  void note_time(std::string_view source, std::chrono::nanoseconds took);
+
  private:
   static napi_value microtasks_ran(napi_env env, napi_callback_info info);
 
+  std::unordered_set<std::uint64_t> long_sources_;
   bool ran_since_microtasks_ = false;
   napi_ref queue_microtask_ = nullptr;
   napi_ref reset_ = nullptr;
 };
+
+// The environment's runs when the calling thread is free for one now; null otherwise.
+InlineRuns* free_inline_runs(napi_env env);
 
 }  // namespace qel::bindings

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bindings/nodejs/src/binding/fixed_errors.h"
+#include "bindings/nodejs/src/binding/inline_runs.h"
 #include "bindings/nodejs/src/binding/module_instance.h"
 #include "bindings/nodejs/src/binding/json_to_js.h"
 #include "bindings/nodejs/src/binding/result_text.h"
@@ -117,14 +118,6 @@ asio::awaitable<void> get_decision_job(std::shared_ptr<const engine::DecisionEng
   settler.settle(value_step(form, [decision = std::move(decision)](napi_env env) {
     return new_decision_object(env, decision, DecisionMemory::OwnDocument);
   }));
-}
-
-// The free JavaScript thread's runs, when this call may take it (inline_runs.h).
-InlineRuns* free_inline_runs(napi_env env) {
-  ModuleInstance* instance = module_instance(env);
-  if (instance == nullptr || instance->runtime() == nullptr) return nullptr;
-  InlineRuns& runs = instance->inline_runs();
-  return runs.available(instance->settle_hub()) ? &runs : nullptr;
 }
 
 // The whole job on this thread, in the order the worker's takes (the context first), its

@@ -1,6 +1,7 @@
 #include "bindings/nodejs/src/expression/expression_functions.h"
 
 #include <array>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,8 @@
 
 #include "bindings/nodejs/src/binding/callback_arguments.h"
 #include "bindings/nodejs/src/binding/callback_guard.h"
+#include "bindings/nodejs/src/binding/fixed_errors.h"
+#include "bindings/nodejs/src/binding/inline_runs.h"
 #include "bindings/nodejs/src/binding/js_string.h"
 #include "bindings/nodejs/src/binding/js_to_json.h"
 #include "bindings/nodejs/src/binding/json_to_js.h"
@@ -55,18 +58,38 @@ napi_value sync_form(napi_env env, napi_callback_info info) {
 }
 
 template <const ExpressionFunction& Function>
+std::optional<TaskOutcome> promise_body(const Arguments& arguments) {
+  BodyResult result = Function.run(arguments.source, arguments.context);
+  if (result) return TaskOutcome(std::move(*result));
+  // A context the value layer cannot take ends the body without an outcome, which the promise
+  // reports as "Hook timed out".
+  if (result.error().kind == BodyFailureKind::ContextConversion) return std::nullopt;
+  return TaskOutcome(std::unexpected(own_error(result.error().message)));
+}
+
+// On the JavaScript thread when it is free (inline_runs.h) and the source has not taken long
+// there before; on the runtime otherwise.
+template <const ExpressionFunction& Function>
 napi_value promise_form(napi_env env, napi_callback_info info) {
   return guard_callback(env, [&]() -> Callback {
     auto arguments = read_arguments(env, info, Function);
     if (!arguments) return std::unexpected(std::move(arguments.error()));
+    if (InlineRuns* runs = free_inline_runs(env);
+        runs != nullptr && !runs->took_long(arguments->source)) {
+      const auto start = std::chrono::steady_clock::now();
+      std::optional<TaskOutcome> outcome = promise_body<Function>(*arguments);
+      runs->note_time(arguments->source, std::chrono::steady_clock::now() - start);
+      runs->note_run(env);
+      if (!outcome) {
+        return settled_promise(env, [](napi_env) -> std::expected<napi_value, ErrorValue> {
+          return std::unexpected(fixed_error(hook_timed_out_text));
+        });
+      }
+      return settled_promise(env, json_settle_step(std::move(*outcome)));
+    }
     return spawn_promise_task(
         env, [arguments = std::move(*arguments)]() mutable -> std::optional<TaskOutcome> {
-          BodyResult result = Function.run(arguments.source, arguments.context);
-          if (result) return TaskOutcome(std::move(*result));
-          // A context the value layer cannot take ends the body without an outcome, which the
-          // promise reports as "Hook timed out".
-          if (result.error().kind == BodyFailureKind::ContextConversion) return std::nullopt;
-          return TaskOutcome(std::unexpected(own_error(result.error().message)));
+          return promise_body<Function>(arguments);
         });
   });
 }
