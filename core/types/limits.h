@@ -159,6 +159,11 @@ inline constexpr std::uint64_t max_evaluation_node_runs = 100'000;
 // may be late by without anyone noticing, and twenty times a large table's evaluation.
 inline constexpr std::uint64_t max_inline_evaluation_micros = 1'000;
 
+// An expression or template that ran on the JavaScript thread in less than this is answered
+// there even when many are issued at once: handing one to a worker and settling it from there
+// costs that thread about this much itself, so the workers could only make a burst slower.
+inline constexpr std::uint64_t max_cheap_inline_run_nanos = 8'000;
+
 // Expression steps of all the decision-table cells of one evaluation together. Each cell keeps
 // its own budget of max_evaluation_steps, and a cell that spends it fails as "no match"; a table
 // of many such cells would otherwise cost rules × that budget. Twice one cell's budget: about

@@ -96,14 +96,25 @@ test('the expression functions\' promises: here one at a time, the same outcome 
     ['an error', () => evaluateExpression('1 +')],
     ['a context the decimals cannot hold', () => evaluateExpression('a', { a: 1e30 })],
   ];
+  // While an evaluation waits for a worker, every call goes to the runtime.
+  const waiting = new QelEngine().createDecision(chain(moduleNode('f',
+    'export const handler = async () => { await console.sleep(20); return {}; };')));
   for (const [name, call] of rows) {
     await t.test(name, async () => {
       assert.equal(await settledAlready(call()), true);
-      const [here, runtime] = [call(), call()];
-      assert.deepEqual(await outcome(here), await outcome(runtime));
+      const here = await outcome(call());
+      const blocker = waiting.evaluate({});
+      const onRuntime = call();
+      assert.equal(await settledAlready(onRuntime), false);
+      assert.deepEqual(await outcome(onRuntime), here);
+      await blocker;
     });
   }
-  await t.test('a source that took long runs on the runtime from then on', async () => {
+  await t.test('a burst is answered wherever each runs; a source that took long goes to the runtime', async () => {
+    for (let round = 0; round < 2; round += 1) {
+      const burst = Array.from({ length: 50 }, (_, index) => evaluateExpression('a * 3', { a: index }));
+      assert.deepEqual(await Promise.all(burst), Array.from({ length: 50 }, (_, index) => index * 3));
+    }
     const heavy = 'sum(map([1..300000], # * 2))';
     assert.equal(await settledAlready(evaluateExpression(heavy)), true);
     assert.equal(await settledAlready(evaluateExpression(heavy)), false);

@@ -57,8 +57,8 @@ void InlineRuns::note_run(napi_env env) noexcept {
 
 namespace {
 
-// More than any program runs as distinct heavy sources; past it the record starts afresh.
-constexpr std::size_t max_long_sources = 1024;
+// More distinct sources than a program runs in turn; past it the record starts afresh.
+constexpr std::size_t max_recorded_sources = 4096;
 
 std::uint64_t source_hash(std::string_view source) {
   static const types::HashSeed seed = types::next_map_seed();
@@ -67,14 +67,24 @@ std::uint64_t source_hash(std::string_view source) {
 
 }  // namespace
 
-bool InlineRuns::took_long(std::string_view source) const {
-  return !long_sources_.empty() && long_sources_.contains(source_hash(source));
+bool InlineRuns::available_for(const SettleHub* hub, std::string_view source) const {
+  if (reset_ == nullptr || (hub != nullptr && hub->waiting() != 0)) return false;
+  const auto found = source_costs_.find(source_hash(source));
+  if (found == source_costs_.end()) return !ran_since_microtasks_;
+  return found->second == SourceCost::Cheap;
 }
 
 void InlineRuns::note_time(std::string_view source, std::chrono::nanoseconds took) {
-  if (took <= std::chrono::microseconds(types::limits::max_inline_evaluation_micros)) return;
-  if (long_sources_.size() >= max_long_sources) long_sources_.clear();
-  long_sources_.insert(source_hash(source));
+  const std::uint64_t hash = source_hash(source);
+  if (took > std::chrono::microseconds(types::limits::max_inline_evaluation_micros)) {
+    if (source_costs_.size() >= max_recorded_sources) source_costs_.clear();
+    source_costs_.insert_or_assign(hash, SourceCost::Long);
+  } else if (took < std::chrono::nanoseconds(types::limits::max_cheap_inline_run_nanos)) {
+    // Its fastest run decides: a run slowed by a busy processor or cold caches (the first after
+    // a burst on the workers takes several times the others) says nothing of the source.
+    if (source_costs_.size() >= max_recorded_sources) source_costs_.clear();
+    source_costs_.try_emplace(hash, SourceCost::Cheap);
+  }
 }
 
 InlineRuns* free_inline_runs(napi_env env) {
@@ -82,6 +92,13 @@ InlineRuns* free_inline_runs(napi_env env) {
   if (instance == nullptr || instance->runtime() == nullptr) return nullptr;
   InlineRuns& runs = instance->inline_runs();
   return runs.available(instance->settle_hub()) ? &runs : nullptr;
+}
+
+InlineRuns* free_inline_runs(napi_env env, std::string_view source) {
+  ModuleInstance* instance = module_instance(env);
+  if (instance == nullptr || instance->runtime() == nullptr) return nullptr;
+  InlineRuns& runs = instance->inline_runs();
+  return runs.available_for(instance->settle_hub(), source) ? &runs : nullptr;
 }
 
 napi_value InlineRuns::microtasks_ran(napi_env env, napi_callback_info info) {

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <expected>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "bindings/nodejs/src/binding/error_value.h"
 
@@ -40,23 +40,28 @@ class InlineRuns {
   // workers.
   void note_run(napi_env env) noexcept;
 
-  // Expression and template sources that took longer here than the thread may be held
-  // (limits::max_inline_evaluation_micros) run on the workers from then on. Remembered by a hash
-  // of the source, a bounded number of them: a collision or a forgotten source only moves a
-  // call between threads.
-  bool took_long(std::string_view source) const;
+  // For an expression or template source: as `available`, but a source that took longer here
+  // than the thread may be held (limits::max_inline_evaluation_micros) runs on the workers from
+  // then on, and one that ran here once in less time than a hand-over costs this thread
+  // (limits::max_cheap_inline_run_nanos) runs here within a burst too, as long as nothing waits
+  // for a worker. Sources are remembered by a hash, a bounded number of them: a collision or a
+  // forgotten source only moves a call between threads.
+  bool available_for(const SettleHub* hub, std::string_view source) const;
   void note_time(std::string_view source, std::chrono::nanoseconds took);
 
  private:
   static napi_value microtasks_ran(napi_env env, napi_callback_info info);
 
-  std::unordered_set<std::uint64_t> long_sources_;
+  enum class SourceCost : std::uint8_t { Cheap, Long };
+  std::unordered_map<std::uint64_t, SourceCost> source_costs_;
   bool ran_since_microtasks_ = false;
   napi_ref queue_microtask_ = nullptr;
   napi_ref reset_ = nullptr;
 };
 
-// The environment's runs when the calling thread is free for one now; null otherwise.
+// The environment's runs when the calling thread is free for one now (for the source, when one
+// is given); null otherwise.
 InlineRuns* free_inline_runs(napi_env env);
+InlineRuns* free_inline_runs(napi_env env, std::string_view source);
 
 }  // namespace qel::bindings

@@ -67,15 +67,14 @@ std::optional<TaskOutcome> promise_body(const Arguments& arguments) {
   return TaskOutcome(std::unexpected(own_error(result.error().message)));
 }
 
-// On the JavaScript thread when it is free (inline_runs.h) and the source has not taken long
-// there before; on the runtime otherwise.
+// On the JavaScript thread when it is free for the source (inline_runs.h), on the runtime
+// otherwise.
 template <const ExpressionFunction& Function>
 napi_value promise_form(napi_env env, napi_callback_info info) {
   return guard_callback(env, [&]() -> Callback {
     auto arguments = read_arguments(env, info, Function);
     if (!arguments) return std::unexpected(std::move(arguments.error()));
-    if (InlineRuns* runs = free_inline_runs(env);
-        runs != nullptr && !runs->took_long(arguments->source)) {
+    if (InlineRuns* runs = free_inline_runs(env, arguments->source)) {
       const auto start = std::chrono::steady_clock::now();
       std::optional<TaskOutcome> outcome = promise_body<Function>(*arguments);
       runs->note_time(arguments->source, std::chrono::steady_clock::now() - start);
