@@ -29,7 +29,7 @@ assert.equal(test('gold', 'gold'), false); // gold is a name (null here), not th
 assert.equal(renderTemplateSync('Dear {{ name }}, you owe {{ due * 2 }}.', { name: 'Ada', due: 4.5 }), 'Dear Ada, you owe 9.0.');
 assert.equal(renderTemplateSync('{{ due }}', { due: 4.5 }), 4.5);
 
-// Each function has a promise form that evaluates off the JavaScript thread.
+// Each function has a promise form, which may evaluate off the JavaScript thread.
 evaluateExpression('len(lines)', order).then((count) => {
   assert.equal(count, 2);
   console.log('expressions: ok');
