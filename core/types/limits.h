@@ -153,9 +153,10 @@ inline constexpr std::uint64_t max_evaluation_node_runs = 100'000;
 
 // How long an evaluation may hold the JavaScript thread. A decision whose nodes never wait for
 // another thread runs there at once when nothing else is in flight (no hand-over to a worker and
-// back); one that took longer than this there (its first evaluation there excepted, which
-// compiles the texts it meets) is sent to the workers from then on, so a heavy decision holds
-// the event loop at most twice. A millisecond is what a timer or an I/O callback
+// back); one that took longer than this there twice in a row (a single run may have been
+// preempted; its first evaluation there, which compiles the texts it meets, is let off) is sent
+// to the workers from then on, so a heavy decision holds the event loop at most three times. A
+// millisecond is what a timer or an I/O callback
 // may be late by without anyone noticing, and twenty times a large table's evaluation.
 inline constexpr std::uint64_t max_inline_evaluation_micros = 1'000;
 

@@ -80,8 +80,8 @@ test('a decision that has taken long on the calling thread goes to the workers',
     expressions: [{ id: 'x', key: 'sum', value: 'sum(map([1..300000], # * 2))' }],
   }));
   const decision = new QelEngine().createDecision(heavy);
-  // The first evaluation there is let off (it compiles the texts); the second marks the decision.
-  for (const expected of [true, true, false, false]) {
+  // The first evaluation there is let off (it compiles the texts); two more in a row mark it.
+  for (const expected of [true, true, true, false, false]) {
     assert.equal(await settledAlready(decision.evaluate({})), expected);
   }
   assert.deepEqual((await decision.evaluate({})).result, { sum: 90000300000 });
@@ -116,8 +116,9 @@ test('the expression functions\' promises: here one at a time, the same outcome 
       assert.deepEqual(await Promise.all(burst), Array.from({ length: 50 }, (_, index) => index * 3));
     }
     const heavy = 'sum(map([1..300000], # * 2))';
-    assert.equal(await settledAlready(evaluateExpression(heavy)), true);
-    assert.equal(await settledAlready(evaluateExpression(heavy)), false);
+    for (const expected of [true, true, false, false]) {
+      assert.equal(await settledAlready(evaluateExpression(heavy)), expected);
+    }
     assert.equal(await settledAlready(evaluateExpression('1 + 1')), true);
   });
 });

@@ -33,8 +33,10 @@ DecisionPlan::DecisionPlan(const types::DecisionContent& content)
 DecisionPlan::~DecisionPlan() = default;
 
 void DecisionPlan::note_inline_time(std::chrono::nanoseconds took) const noexcept {
-  const bool first = !ran_inline_.exchange(true, std::memory_order_relaxed);
-  if (!first && took > std::chrono::microseconds(types::limits::max_inline_evaluation_micros)) {
+  if (!ran_inline_.exchange(true, std::memory_order_relaxed)) return;
+  if (took <= std::chrono::microseconds(types::limits::max_inline_evaluation_micros)) {
+    long_runs_in_a_row_.store(0, std::memory_order_relaxed);
+  } else if (long_runs_in_a_row_.fetch_add(1, std::memory_order_relaxed) >= 1) {
     ran_long_.store(true, std::memory_order_relaxed);
   }
 }

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <memory>
 
@@ -51,9 +52,10 @@ class DecisionPlan {
   // thread that starts them without ever suspending.
   bool may_wait() const noexcept { return may_wait_; }
 
-  // Set once an evaluation on the caller's thread took longer than it may hold that thread
-  // (limits::max_inline_evaluation_micros); any thread. The first such evaluation is let off:
-  // it compiles every text it meets.
+  // Set once evaluations on the caller's thread took longer than they may hold that thread
+  // (limits::max_inline_evaluation_micros) twice in a row, since one alone may have been
+  // preempted; any thread. The first evaluation there is let off: it compiles every text it
+  // meets.
   bool ran_long() const noexcept { return ran_long_.load(std::memory_order_relaxed); }
   void note_inline_time(std::chrono::nanoseconds took) const noexcept;
 
@@ -65,6 +67,7 @@ class DecisionPlan {
   std::shared_ptr<ValidatorCache> validator_cache_;
   bool may_wait_;
   mutable std::atomic<bool> ran_inline_{false};
+  mutable std::atomic<std::uint8_t> long_runs_in_a_row_{0};
   mutable std::atomic<bool> ran_long_{false};
 };
 

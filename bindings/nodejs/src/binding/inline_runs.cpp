@@ -1,5 +1,6 @@
 #include "bindings/nodejs/src/binding/inline_runs.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "bindings/nodejs/src/binding/module_instance.h"
@@ -69,22 +70,28 @@ std::uint64_t source_hash(std::string_view source) {
 
 bool InlineRuns::available_for(const SettleHub* hub, std::string_view source) const {
   if (reset_ == nullptr || (hub != nullptr && hub->waiting() != 0)) return false;
-  const auto found = source_costs_.find(source_hash(source));
-  if (found == source_costs_.end()) return !ran_since_microtasks_;
-  return found->second == SourceCost::Cheap;
+  const auto found = sources_.find(source_hash(source));
+  if (found == sources_.end()) return !ran_since_microtasks_;
+  if (found->second.long_runs_in_a_row >= 2) return false;
+  return found->second.cheap || !ran_since_microtasks_;
 }
 
 void InlineRuns::note_time(std::string_view source, std::chrono::nanoseconds took) {
+  const bool long_run =
+      took > std::chrono::microseconds(types::limits::max_inline_evaluation_micros);
+  // Its fastest run decides whether it is cheap: a run slowed by a busy processor or cold caches
+  // (the first after a burst on the workers takes several times the others) says nothing of it.
+  const bool cheap = took < std::chrono::nanoseconds(types::limits::max_cheap_inline_run_nanos);
   const std::uint64_t hash = source_hash(source);
-  if (took > std::chrono::microseconds(types::limits::max_inline_evaluation_micros)) {
-    if (source_costs_.size() >= max_recorded_sources) source_costs_.clear();
-    source_costs_.insert_or_assign(hash, SourceCost::Long);
-  } else if (took < std::chrono::nanoseconds(types::limits::max_cheap_inline_run_nanos)) {
-    // Its fastest run decides: a run slowed by a busy processor or cold caches (the first after
-    // a burst on the workers takes several times the others) says nothing of the source.
-    if (source_costs_.size() >= max_recorded_sources) source_costs_.clear();
-    source_costs_.try_emplace(hash, SourceCost::Cheap);
+  auto found = sources_.find(hash);
+  if (found == sources_.end()) {
+    if (!long_run && !cheap) return;
+    if (sources_.size() >= max_recorded_sources) sources_.clear();
+    found = sources_.try_emplace(hash).first;
   }
+  SourceRecord& record = found->second;
+  record.cheap = record.cheap || cheap;
+  record.long_runs_in_a_row = long_run ? std::min<std::uint8_t>(record.long_runs_in_a_row + 1, 2) : 0;
 }
 
 InlineRuns* free_inline_runs(napi_env env) {

@@ -41,8 +41,8 @@ class InlineRuns {
   void note_run(napi_env env) noexcept;
 
   // For an expression or template source: as `available`, but a source that took longer here
-  // than the thread may be held (limits::max_inline_evaluation_micros) runs on the workers from
-  // then on, and one that ran here once in less time than a hand-over costs this thread
+  // than the thread may be held (limits::max_inline_evaluation_micros) twice in a row runs on
+  // the workers from then on, and one that ran here once in less time than a hand-over costs this thread
   // (limits::max_cheap_inline_run_nanos) runs here within a burst too, as long as nothing waits
   // for a worker. Sources are remembered by a hash, a bounded number of them: a collision or a
   // forgotten source only moves a call between threads.
@@ -52,8 +52,11 @@ class InlineRuns {
  private:
   static napi_value microtasks_ran(napi_env env, napi_callback_info info);
 
-  enum class SourceCost : std::uint8_t { Cheap, Long };
-  std::unordered_map<std::uint64_t, SourceCost> source_costs_;
+  struct SourceRecord {
+    bool cheap = false;
+    std::uint8_t long_runs_in_a_row = 0;
+  };
+  std::unordered_map<std::uint64_t, SourceRecord> sources_;
   bool ran_since_microtasks_ = false;
   napi_ref queue_microtask_ = nullptr;
   napi_ref reset_ = nullptr;
