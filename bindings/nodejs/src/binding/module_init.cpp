@@ -95,6 +95,7 @@ std::expected<ModuleInstance*, ErrorValue> install_instance(napi_env env) {
   instance->keep_builtins(builtins);
   QEL_TRY(std::move(captured));
   QEL_TRY(instance->inline_runs().capture(env));
+  QEL_TRY(instance->promise_follower().capture(env));
   QEL_TRY(check(napi_set_instance_data(env, instance.get(), finalize_instance, nullptr),
                 "Failed to set the module's instance data"));
   ModuleInstance* raw = instance.release();  // owned by the environment from here on

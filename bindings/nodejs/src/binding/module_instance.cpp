@@ -13,6 +13,7 @@ ModuleInstance::~ModuleInstance() {
     if (reference != nullptr) napi_delete_reference(env_, reference);
   }
   inline_runs_.release(env_);
+  promise_follower_.release(env_);
 }
 
 void ModuleInstance::keep_constructor(std::string_view class_name, napi_ref constructor) {

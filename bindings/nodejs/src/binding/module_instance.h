@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bindings/nodejs/src/binding/inline_runs.h"
+#include "bindings/nodejs/src/binding/promise_follower.h"
 #include "bindings/nodejs/src/binding/runtime.h"
 
 namespace qel::bindings {
@@ -78,6 +79,8 @@ class ModuleInstance {
 
   // Whether work may run on this thread now (inline_runs.h).
   InlineRuns& inline_runs() noexcept { return inline_runs_; }
+  // Follows the thenables callbacks return (promise_follower.h).
+  PromiseFollower& promise_follower() noexcept { return promise_follower_; }
 
   // Keeps the references for the life of the environment.
   void keep_builtins(JsBuiltins builtins) noexcept { builtins_ = builtins; }
@@ -89,6 +92,7 @@ class ModuleInstance {
   std::vector<std::pair<std::string, napi_ref>> constructors_;  // a handful: scanned
   JsBuiltins builtins_;
   InlineRuns inline_runs_;
+  PromiseFollower promise_follower_;
   SettleHub* settle_hub_ = nullptr;
   std::stop_source evaluation_stop_;
 };

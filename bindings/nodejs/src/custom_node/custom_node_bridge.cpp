@@ -6,7 +6,7 @@
 #include "bindings/nodejs/src/binding/js_property.h"
 #include "bindings/nodejs/src/binding/js_string.h"
 #include "bindings/nodejs/src/binding/js_to_json.h"
-#include "bindings/nodejs/src/loader/promise_follower.h"
+#include "bindings/nodejs/src/binding/promise_follower.h"
 #include "bindings/nodejs/src/types/handler_request_class.h"
 #include "core/async/oneshot.h"
 #include "core/types/support/expected.h"

@@ -6,7 +6,7 @@
 #include "bindings/nodejs/src/binding/argument_kinds.h"
 #include "bindings/nodejs/src/binding/js_property.h"
 #include "bindings/nodejs/src/content/decision_content_class.h"
-#include "bindings/nodejs/src/loader/promise_follower.h"
+#include "bindings/nodejs/src/binding/promise_follower.h"
 #include "core/async/oneshot.h"
 #include "core/types/decision/decision_reader.h"
 
