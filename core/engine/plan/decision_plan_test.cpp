@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <regex>
 #include <string>
@@ -11,6 +12,7 @@
 #include "core/engine/decision/decision.h"
 #include "core/engine/test_support/engine_test_support.h"
 #include "core/engine/test_support/threaded_loader.h"
+#include "core/types/limits.h"
 
 namespace qel::engine {
 namespace {
@@ -139,6 +141,40 @@ TEST(DecisionPlan, KeepsWhyTheGraphCannotBeBuiltOrValidated) {
   ASSERT_TRUE(doubled->graph_sets());
   ASSERT_FALSE(doubled->validation());
   EXPECT_EQ(doubled->validation().error(), GraphValidationError(GraphValidationError::InvalidInputCount{2}));
+}
+
+// Only nodes answered by another thread (a JavaScript runtime, the loader, the caller's handler)
+// may make an evaluation wait.
+TEST(DecisionPlan, KnowsWhetherAnEvaluationMayWait) {
+  const struct {
+    std::string_view kind;
+    bool may_wait;
+  } cases[] = {{"expression", false}, {"table", false}, {"switch", false}, {"output", false},
+               {"function", true},    {"decision", true}, {"custom", true}};
+  for (const auto& row : cases) {
+    const std::string middle = "m:" + std::string(row.kind);
+    const auto plan =
+        plan_of(test::document(graph_text({"in:input", middle, "out:output"}, {"in>m", "m>out"})));
+    EXPECT_EQ(plan->may_wait(), row.may_wait) << row.kind;
+  }
+  EXPECT_FALSE(plan_of(nullptr)->may_wait());
+}
+
+// A long run on the caller's thread marks the plan only after its first there (which compiles)
+// and when another long one follows it at once.
+TEST(DecisionPlan, NotesRunsOnTheCallersThreadThatTookLong) {
+  using std::chrono::microseconds;
+  const microseconds long_run(types::limits::max_inline_evaluation_micros + 1);
+  const microseconds short_run(1);
+  const auto plan = plan_of(test::document(grading_table));
+  for (const auto took : {long_run, long_run, short_run, long_run}) {
+    plan->note_inline_time(took);
+    EXPECT_FALSE(plan->ran_long());
+  }
+  plan->note_inline_time(long_run);
+  EXPECT_TRUE(plan->ran_long());
+  plan->note_inline_time(short_run);
+  EXPECT_TRUE(plan->ran_long());
 }
 
 // Evaluations of one decision on several threads at once share its plan and each get what one
