@@ -30,20 +30,22 @@
 # stack are fixed and it takes no new properties, so code that catches it cannot change what the
 # next one says.
 #
-# Intrinsics that no other part of the engine needs are made when code first reaches them. Making
-# Date, Map/Set/WeakMap/WeakSet, the typed arrays with ArrayBuffer, DataView and Atomics, and
-# WeakRef/FinalizationRegistry took over a third of a context's making, for every evaluation,
-# though plain function code rarely touches them. Their globals are now lazy properties of the
-# global object, in the same places and with the same attributes; the first one code reaches runs
-# the engine's own function that adds the whole group, against a stand-in global object that then
-# serves the group's globals, so every global stays what it was. The engine's C functions that
-# make such objects without their constructor (JS_NewArrayBuffer, JS_NewDate, ...) make the group
-# first. The engine's functions that add a group cannot fail halfway without ending the process, so
-# making one may go past the memory limit by a small room (JS_SetLazyIntrinsicRoom, set from
-# limits.h): code that filled its memory still finds every global. Should a group fail to be made
-# all the same, the code gets the engine's error, the global stays lazy and the group is made
-# afresh when next reached. TypedArray.prototype.toString is the original Array.prototype.toString,
-# taken when the context is made, as before, whatever code has done to Array.prototype since.
+# Some intrinsics are made when code first reaches them. Making Date, RegExp, Map/Set/WeakMap/
+# WeakSet, the typed arrays with ArrayBuffer, DataView and Atomics, and WeakRef/
+# FinalizationRegistry took about 40% of a context's making, for every evaluation, though plain
+# function code rarely touches them. Their globals are now lazy properties of the global object,
+# in the same places and with the same attributes; the first one code reaches runs the engine's
+# own function that adds the whole group, against a stand-in global object that then serves the
+# group's globals, so every global stays what it was. What makes such objects without code
+# reaching a constructor makes the group first: the engine's C functions (JS_NewArrayBuffer,
+# JS_NewDate, ...), a regular expression literal (compiled when parsed, as before), and
+# String.prototype.match, matchAll and search. The functions that add a group cannot fail halfway
+# without ending the process, so making one may go past the memory limit by a small room
+# (JS_SetLazyIntrinsicRoom, set from limits.h): code that has filled its memory still finds every
+# global. Should a group fail to be made all the same, the code gets the engine's error, the
+# global stays lazy and the group is made afresh when next reached. TypedArray.prototype.toString
+# is the original Array.prototype.toString, taken when the context is made, whatever code has done
+# to Array.prototype since.
 
 function(qel_replace_once text_variable original replacement)
   set(text "${${text_variable}}")
@@ -136,7 +138,7 @@ function(qel_fix_quickjs_c source output)
   # what it has made.
   qel_replace_once(text
     "    JS_AUTOINIT_ID_PROP,\n} JSAutoInitIDEnum;\n"
-    "    JS_AUTOINIT_ID_PROP,\n    JS_AUTOINIT_ID_LAZY_INTRINSIC,\n} JSAutoInitIDEnum;\n\n/* the intrinsics a context makes when code first reaches one of their globals */\ntypedef enum {\n    JS_LAZY_DATE,\n    JS_LAZY_MAP_SET,\n    JS_LAZY_TYPED_ARRAYS,\n    JS_LAZY_WEAK_REF,\n    JS_LAZY_INTRINSIC_COUNT,\n} JSLazyIntrinsicEnum;\n")
+    "    JS_AUTOINIT_ID_PROP,\n    JS_AUTOINIT_ID_LAZY_INTRINSIC,\n} JSAutoInitIDEnum;\n\n/* the intrinsics a context makes when code first reaches one of their globals */\ntypedef enum {\n    JS_LAZY_DATE,\n    JS_LAZY_REGEXP,\n    JS_LAZY_MAP_SET,\n    JS_LAZY_TYPED_ARRAYS,\n    JS_LAZY_WEAK_REF,\n    JS_LAZY_INTRINSIC_COUNT,\n} JSLazyIntrinsicEnum;\n")
   qel_replace_once(text
     "    const char *rt_info;\n"
     "    const char *rt_info;\n    size_t lazy_intrinsic_room; /* how far making a lazy intrinsic may go past malloc_limit */\n")
@@ -155,6 +157,10 @@ function(qel_fix_quickjs_c source output)
   qel_replace_once(text
     "    JS_InstantiateFunctionListItem2, /* JS_AUTOINIT_ID_PROP */\n};\n"
     "    JS_InstantiateFunctionListItem2, /* JS_AUTOINIT_ID_PROP */\n    js_instantiate_lazy_intrinsic, /* JS_AUTOINIT_ID_LAZY_INTRINSIC */\n};\n")
+  # String.prototype.match, matchAll and search make a RegExp of a text without code reaching it.
+  qel_replace_once(text
+    "    rx = JS_CallConstructor(ctx, ctx->regexp_ctor, args_len, args);\n"
+    "    if (js_make_lazy_intrinsic(ctx, JS_LAZY_REGEXP) < 0)\n        goto fail;\n    rx = JS_CallConstructor(ctx, ctx->regexp_ctor, args_len, args);\n")
   # A global whose group could not be made stays lazy, rather than becoming undefined for good.
   qel_replace_once(text
     "    val = func(realm, p, prop, pr->u.init.opaque);\n    js_autoinit_free(ctx->rt, pr);\n"
@@ -180,6 +186,7 @@ typedef struct JSLazyIntrinsic {
 } JSLazyIntrinsic;
 
 static const char *const js_lazy_date_globals[] = { "Date", NULL };
+static const char *const js_lazy_regexp_globals[] = { "RegExp", NULL };
 static const char *const js_lazy_map_set_globals[] = { "Map", "Set", "WeakMap", "WeakSet", NULL };
 static const char *const js_lazy_typed_array_globals[] = {
     "ArrayBuffer", "SharedArrayBuffer", "Uint8ClampedArray", "Int8Array", "Uint8Array",
@@ -194,6 +201,9 @@ static const char *const js_lazy_weak_ref_globals[] = { "WeakRef", "Finalization
 static const JSLazyIntrinsic js_lazy_intrinsics[JS_LAZY_INTRINSIC_COUNT] = {
     [JS_LAZY_DATE] = { JS_AddIntrinsicDate, js_lazy_date_globals,
                        { { JS_CLASS_DATE, JS_CLASS_DATE } } },
+    [JS_LAZY_REGEXP] = { JS_AddIntrinsicRegExp, js_lazy_regexp_globals,
+                         { { JS_CLASS_REGEXP, JS_CLASS_REGEXP },
+                           { JS_CLASS_REGEXP_STRING_ITERATOR, JS_CLASS_REGEXP_STRING_ITERATOR } } },
     [JS_LAZY_MAP_SET] = { JS_AddIntrinsicMapSet, js_lazy_map_set_globals,
                           { { JS_CLASS_MAP, JS_CLASS_WEAKSET },
                             { JS_CLASS_MAP_ITERATOR, JS_CLASS_SET_ITERATOR } } },
@@ -254,6 +264,10 @@ static int js_make_lazy_intrinsic(JSContext *ctx, JSLazyIntrinsicEnum id)
                 JS_FreeValue(ctx, ctx->class_proto[i]);
                 ctx->class_proto[i] = JS_NULL;
             }
+        }
+        if (id == JS_LAZY_REGEXP) {
+            JS_FreeValue(ctx, ctx->regexp_ctor);
+            ctx->regexp_ctor = JS_NULL;
         }
         JS_FreeValue(ctx, stand_in);
         if (!JS_HasException(ctx))
@@ -319,7 +333,8 @@ JSContext *JS_NewContext(JSRuntime *rt)
     JS_AddIntrinsicBaseObjects(ctx);
     js_add_lazy_intrinsic(ctx, JS_LAZY_DATE);
     JS_AddIntrinsicEval(ctx);
-    JS_AddIntrinsicRegExp(ctx);
+    JS_AddIntrinsicRegExpCompiler(ctx); /* literals are compiled when parsed */
+    js_add_lazy_intrinsic(ctx, JS_LAZY_REGEXP);
     JS_AddIntrinsicJSON(ctx);
     JS_AddIntrinsicProxy(ctx);
     js_add_lazy_intrinsic(ctx, JS_LAZY_MAP_SET);

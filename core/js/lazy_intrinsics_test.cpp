@@ -1,5 +1,5 @@
-// A context makes Date, the Map/Set family, the typed arrays and WeakRef only when code first
-// reaches them. Code must not be able to tell: every context here is compared with one that
+// A context makes Date, RegExp, the Map/Set family, the typed arrays and WeakRef only when code
+// first reaches them. Code must not be able to tell: every context here is compared with one that
 // makes every intrinsic up front, in the engine's own order.
 
 #include <gtest/gtest.h>
@@ -141,6 +141,12 @@ TEST_F(LazyIntrinsicsTest, CodeFindsWhatAnEagerContextHolds) {
       "const target = {}; [new WeakRef(target).deref() === target, "
       "typeof new FinalizationRegistry(() => {}).register].join()",
       "new Date(Date.UTC(2024, 1, 29)).toISOString()",
+      // Regular expressions that code makes without naming RegExp.
+      "[/a(b+)/.exec('xabbb')[1], /x/g.flags, Object.getPrototypeOf(/y/) === RegExp.prototype].join()",
+      "['abcabc'.match('b.').index, 'abcabc'.search('c'), [...'a1b2'.matchAll('[0-9]')].join(), "
+      "'a-b'.split(/-/).join('+'), 'aaa'.replace(/a/g, 'b')].join()",
+      "RegExp = null; [/z/.test('z'), 'zz'.match('z').length, typeof RegExp].join()",
+      "Object.getPrototypeOf('ab'.matchAll(/./g))[Symbol.toStringTag]",
       "Object.prototype.toString.call(new Float16Array(1)) + new BigInt64Array([5n])[0]",
       "class M extends Map { get size() { return -1; } } new M([[1, 1]]).size",
       "for (const name of ['Date', 'Map', 'Uint8Array', 'WeakRef']) globalThis[name] = undefined; "
@@ -151,7 +157,7 @@ TEST_F(LazyIntrinsicsTest, CodeFindsWhatAnEagerContextHolds) {
 
 // A group is made whole even when code has filled its memory, and the limit holds again after.
 TEST_F(LazyIntrinsicsTest, CodeThatFilledItsMemoryStillFindsEveryGlobal) {
-  const char* const globals[] = {"Date", "Map", "Uint8Array", "WeakRef"};
+  const char* const globals[] = {"Date", "RegExp", "Map", "Uint8Array", "WeakRef"};
   for (const char* global : globals) {
     SCOPED_TRACE(global);
     const std::shared_ptr<JsRuntime> runtime = JsRuntime::create().value();
@@ -172,8 +178,8 @@ TEST_F(LazyIntrinsicsTest, CodeThatFilledItsMemoryStillFindsEveryGlobal) {
     JS_SetMemoryLimit(runtime->get(), types::limits::js_memory_limit);
     EXPECT_EQ(run(js, std::string("[typeof ") + global + ", " + global + " === globalThis." +
                           global + ", String(new Uint8Array([3])), new Map([[1, 2]]).get(1), " +
-                          "new Date(0).getTime(), typeof new WeakRef({}).deref].join()"),
-              "function,true,3,2,0,function");
+                          "new Date(0).getTime(), typeof new WeakRef({}).deref, /b+/.exec('abb')[0]].join()"),
+              "function,true,3,2,0,function,bb");
   }
 }
 
