@@ -160,7 +160,7 @@ function(qel_fix_quickjs_c source output)
   # String.prototype.match, matchAll and search make a RegExp of a text without code reaching it.
   qel_replace_once(text
     "    rx = JS_CallConstructor(ctx, ctx->regexp_ctor, args_len, args);\n"
-    "    if (js_make_lazy_intrinsic(ctx, JS_LAZY_REGEXP) < 0)\n        goto fail;\n    rx = JS_CallConstructor(ctx, ctx->regexp_ctor, args_len, args);\n")
+    "    if (js_make_lazy_intrinsic_of_class(ctx, JS_CLASS_REGEXP) < 0)\n        goto fail;\n    rx = JS_CallConstructor(ctx, ctx->regexp_ctor, args_len, args);\n")
   # A global whose group could not be made stays lazy, rather than becoming undefined for good.
   qel_replace_once(text
     "    val = func(realm, p, prop, pr->u.init.opaque);\n    js_autoinit_free(ctx->rt, pr);\n"
