@@ -111,7 +111,8 @@ inline constexpr std::size_t js_heap_cached_chunk_bytes = std::size_t{2} << 20;
 // made ahead for the first version-2 function node of its next evaluations: making one is most
 // of a plain node's time, and the thread makes it when it has nothing else to run. Each serves
 // one evaluation only. Two cover an evaluation arriving while the last one still runs; each
-// holds about 100 KiB.
+// holds about 57 KiB of the engine's blocks (about 610): one 64 KiB chunk of its runtime heap and
+// the few blocks over 512 bytes.
 inline constexpr std::size_t function_engines_made_ahead = 2;
 
 // What the console of one version-2 handler call keeps while the evaluation traces: at most this
