@@ -91,9 +91,9 @@ inline constexpr std::int64_t regex_memory_budget = std::int64_t{10} << 20;
 inline constexpr std::size_t js_memory_limit = std::size_t{256} << 20;
 
 // How far past js_memory_limit a context may go while it makes the intrinsics it makes only when
-// code first reaches them (Date, Map and Set, the typed arrays, WeakRef; about 15 KiB at most,
-// see core/js/engine_fixes.cmake): the engine cannot stop halfway through making them, so code
-// that has filled its memory still finds them whole. 64 KiB is four times the largest.
+// code first reaches them (Date, RegExp, Map and Set, the typed arrays, WeakRef; about 15 KiB at
+// most, see core/js/engine_fixes.cmake): the engine cannot stop halfway through making them, so
+// code that has filled its memory still finds them whole. 64 KiB is four times the largest.
 inline constexpr std::size_t js_lazy_intrinsic_room = std::size_t{64} << 10;
 
 // The memory of a JavaScript runtime (core/js/runtime_heap.h): blocks up to
