@@ -29,6 +29,23 @@
 # while it is made, and throws that one when no other can be made: its message and its (absent)
 # stack are fixed and it takes no new properties, so code that catches it cannot change what the
 # next one says.
+#
+# Some intrinsics are made when code first reaches them. Making Date, RegExp, Map/Set/WeakMap/
+# WeakSet, the typed arrays with ArrayBuffer, DataView and Atomics, and WeakRef/
+# FinalizationRegistry took about 40% of a context's making, for every evaluation, though plain
+# function code rarely touches them. Their globals are now lazy properties of the global object,
+# in the same places and with the same attributes; the first one code reaches runs the engine's
+# own function that adds the whole group, against a stand-in global object that then serves the
+# group's globals, so every global stays what it was. What makes such objects without code
+# reaching a constructor makes the group first: the engine's C functions (JS_NewArrayBuffer,
+# JS_NewDate, ...), a regular expression literal (compiled when parsed, as before), and
+# String.prototype.match, matchAll and search. The functions that add a group cannot fail halfway
+# without ending the process, so making one may go past the memory limit by a small room
+# (JS_SetLazyIntrinsicRoom, set from limits.h): code that has filled its memory still finds every
+# global. Should a group fail to be made all the same, the code gets the engine's error, the
+# global stays lazy and the group is made afresh when next reached. TypedArray.prototype.toString
+# is the original Array.prototype.toString, taken when the context is made, whatever code has done
+# to Array.prototype since.
 
 function(qel_replace_once text_variable original replacement)
   set(text "${${text_variable}}")
@@ -116,6 +133,218 @@ function(qel_fix_quickjs_c source output)
   qel_replace_once(text
     "        /* out of memory: throw JS_NULL to avoid recursing */\n        obj = JS_NULL;\n"
     "        /* out of memory: throw the error made beforehand */\n        obj = js_dup(ctx->out_of_memory_error);\n")
+
+  # Lazy intrinsics: the groups, the autoinit kind that makes them, and the context's record of
+  # what it has made.
+  qel_replace_once(text
+    "    JS_AUTOINIT_ID_PROP,\n} JSAutoInitIDEnum;\n"
+    "    JS_AUTOINIT_ID_PROP,\n    JS_AUTOINIT_ID_LAZY_INTRINSIC,\n} JSAutoInitIDEnum;\n\n/* the intrinsics a context makes when code first reaches one of their globals */\ntypedef enum {\n    JS_LAZY_DATE,\n    JS_LAZY_REGEXP,\n    JS_LAZY_MAP_SET,\n    JS_LAZY_TYPED_ARRAYS,\n    JS_LAZY_WEAK_REF,\n    JS_LAZY_INTRINSIC_COUNT,\n} JSLazyIntrinsicEnum;\n")
+  qel_replace_once(text
+    "    const char *rt_info;\n"
+    "    const char *rt_info;\n    size_t lazy_intrinsic_room; /* how far making a lazy intrinsic may go past malloc_limit */\n")
+  qel_replace_once(text
+    "    JSValue array_proto_values;\n"
+    "    JSValue array_proto_values;\n    JSValue array_proto_to_string; /* the original, for TypedArray.prototype */\n    JSValue lazy_intrinsics[JS_LAZY_INTRINSIC_COUNT]; /* stand-in global objects, once made */\n")
+  qel_replace_once(text
+    "    init_list_head(&ctx->loaded_modules);\n"
+    "    init_list_head(&ctx->loaded_modules);\n    ctx->array_proto_to_string = JS_UNDEFINED;\n    for(i = 0; i < JS_LAZY_INTRINSIC_COUNT; i++)\n        ctx->lazy_intrinsics[i] = JS_UNDEFINED;\n")
+  qel_replace_once(text
+    "    JS_MarkValue(rt, ctx->array_proto_values, mark_func);\n"
+    "    JS_MarkValue(rt, ctx->array_proto_values, mark_func);\n    JS_MarkValue(rt, ctx->array_proto_to_string, mark_func);\n    for(i = 0; i < JS_LAZY_INTRINSIC_COUNT; i++)\n        JS_MarkValue(rt, ctx->lazy_intrinsics[i], mark_func);\n")
+  qel_replace_once(text
+    "    JS_FreeValue(ctx, ctx->array_proto_values);\n"
+    "    JS_FreeValue(ctx, ctx->array_proto_values);\n    JS_FreeValue(ctx, ctx->array_proto_to_string);\n    for(i = 0; i < JS_LAZY_INTRINSIC_COUNT; i++)\n        JS_FreeValue(ctx, ctx->lazy_intrinsics[i]);\n")
+  qel_replace_once(text
+    "    JS_InstantiateFunctionListItem2, /* JS_AUTOINIT_ID_PROP */\n};\n"
+    "    JS_InstantiateFunctionListItem2, /* JS_AUTOINIT_ID_PROP */\n    js_instantiate_lazy_intrinsic, /* JS_AUTOINIT_ID_LAZY_INTRINSIC */\n};\n")
+  # String.prototype.match, matchAll and search make a RegExp of a text without code reaching it.
+  qel_replace_once(text
+    "    rx = JS_CallConstructor(ctx, ctx->regexp_ctor, args_len, args);\n"
+    "    if (js_make_lazy_intrinsic_of_class(ctx, JS_CLASS_REGEXP) < 0)\n        goto fail;\n    rx = JS_CallConstructor(ctx, ctx->regexp_ctor, args_len, args);\n")
+  # A global whose group could not be made stays lazy, rather than becoming undefined for good.
+  qel_replace_once(text
+    "    val = func(realm, p, prop, pr->u.init.opaque);\n    js_autoinit_free(ctx->rt, pr);\n"
+    "    val = func(realm, p, prop, pr->u.init.opaque);\n    if (JS_IsException(val) && js_autoinit_get_id(pr) == JS_AUTOINIT_ID_LAZY_INTRINSIC)\n        return -1;\n    js_autoinit_free(ctx->rt, pr);\n")
+  # Objects made without their constructor make their group first.
+  qel_replace_once(text
+    "    if (JS_IsUndefined(ctor)) {\n        proto = js_dup(ctx->class_proto[class_id]);\n"
+    "    if (JS_IsUndefined(ctor)) {\n        if (js_make_lazy_intrinsic_of_class(ctx, class_id) < 0)\n            return JS_EXCEPTION;\n        proto = js_dup(ctx->class_proto[class_id]);\n")
+  qel_replace_once(text
+    "    JSValue obj = JS_GetProperty(ctx, ctx->class_proto[JS_CLASS_ARRAY], JS_ATOM_toString);\n"
+    "    JSValue obj = JS_IsUndefined(ctx->array_proto_to_string)\n        ? JS_GetProperty(ctx, ctx->class_proto[JS_CLASS_ARRAY], JS_ATOM_toString)\n        : js_dup(ctx->array_proto_to_string);\n")
+  qel_replace_once(text
+    "JSContext *JS_NewContext(JSRuntime *rt)\n{\n    JSContext *ctx;\n\n    ctx = JS_NewContextRaw(rt);\n    if (!ctx)\n        return NULL;\n\n    JS_AddIntrinsicBaseObjects(ctx);\n    JS_AddIntrinsicDate(ctx);\n    JS_AddIntrinsicEval(ctx);\n    JS_AddIntrinsicRegExp(ctx);\n    JS_AddIntrinsicJSON(ctx);\n    JS_AddIntrinsicProxy(ctx);\n    JS_AddIntrinsicMapSet(ctx);\n    JS_AddIntrinsicTypedArrays(ctx);\n    JS_AddIntrinsicPromise(ctx);\n    JS_AddIntrinsicBigInt(ctx);\n    JS_AddIntrinsicWeakRef(ctx);\n"
+    [=[
+static int JS_DefineAutoInitProperty(JSContext *ctx, JSValue this_obj,
+                                     JSAtom prop, JSAutoInitIDEnum id,
+                                     void *opaque, int flags);
+
+typedef struct JSLazyIntrinsic {
+    void (*add)(JSContext *ctx); /* the engine's own function, run against a stand-in global */
+    const char *const *globals; /* what it defines on the global object, in its order */
+    int class_ranges[2][2]; /* the class prototypes it sets, as first..last (0..0: none) */
+} JSLazyIntrinsic;
+
+static const char *const js_lazy_date_globals[] = { "Date", NULL };
+static const char *const js_lazy_regexp_globals[] = { "RegExp", NULL };
+static const char *const js_lazy_map_set_globals[] = { "Map", "Set", "WeakMap", "WeakSet", NULL };
+static const char *const js_lazy_typed_array_globals[] = {
+    "ArrayBuffer", "SharedArrayBuffer", "Uint8ClampedArray", "Int8Array", "Uint8Array",
+    "Int16Array", "Uint16Array", "Int32Array", "Uint32Array", "BigInt64Array", "BigUint64Array",
+    "Float16Array", "Float32Array", "Float64Array", "DataView",
+#ifdef CONFIG_ATOMICS
+    "Atomics",
+#endif
+    NULL };
+static const char *const js_lazy_weak_ref_globals[] = { "WeakRef", "FinalizationRegistry", NULL };
+
+static const JSLazyIntrinsic js_lazy_intrinsics[JS_LAZY_INTRINSIC_COUNT] = {
+    [JS_LAZY_DATE] = { JS_AddIntrinsicDate, js_lazy_date_globals,
+                       { { JS_CLASS_DATE, JS_CLASS_DATE } } },
+    [JS_LAZY_REGEXP] = { JS_AddIntrinsicRegExp, js_lazy_regexp_globals,
+                         { { JS_CLASS_REGEXP, JS_CLASS_REGEXP },
+                           { JS_CLASS_REGEXP_STRING_ITERATOR, JS_CLASS_REGEXP_STRING_ITERATOR } } },
+    [JS_LAZY_MAP_SET] = { JS_AddIntrinsicMapSet, js_lazy_map_set_globals,
+                          { { JS_CLASS_MAP, JS_CLASS_WEAKSET },
+                            { JS_CLASS_MAP_ITERATOR, JS_CLASS_SET_ITERATOR } } },
+    [JS_LAZY_TYPED_ARRAYS] = { JS_AddIntrinsicTypedArrays, js_lazy_typed_array_globals,
+                               { { JS_CLASS_ARRAY_BUFFER, JS_CLASS_DATAVIEW } } },
+    [JS_LAZY_WEAK_REF] = { JS_AddIntrinsicWeakRef, js_lazy_weak_ref_globals,
+                           { { JS_CLASS_WEAK_REF, JS_CLASS_FINALIZATION_REGISTRY } } },
+};
+
+void JS_SetLazyIntrinsicRoom(JSRuntime *rt, size_t bytes)
+{
+    rt->lazy_intrinsic_room = bytes;
+}
+
+/* Makes the group once: its objects, class prototypes and a stand-in global object holding its
+   globals. A failure (out of memory) leaves nothing of it behind. */
+static int js_make_lazy_intrinsic(JSContext *ctx, JSLazyIntrinsicEnum id)
+{
+    const JSLazyIntrinsic *li = &js_lazy_intrinsics[id];
+    JSRuntime *rt = ctx->rt;
+    size_t limit;
+    JSValue global, stand_in;
+    uint8_t was_null[JS_CLASS_INIT_COUNT];
+    const char *const *name;
+    bool had_exception, failed;
+    int i;
+
+    if (!JS_IsUndefined(ctx->lazy_intrinsics[id]))
+        return 0;
+    /* The engine's functions that add intrinsics cannot fail halfway without ending the process,
+       so code that has filled its memory does not leave them short: they may go past the limit
+       by the runtime's room. */
+    limit = rt->malloc_state.malloc_limit;
+    if (limit != 0 && limit + rt->lazy_intrinsic_room > limit)
+        rt->malloc_state.malloc_limit = limit + rt->lazy_intrinsic_room;
+    stand_in = JS_NewObjectProto(ctx, JS_NULL);
+    if (JS_IsException(stand_in)) {
+        rt->malloc_state.malloc_limit = limit;
+        return -1;
+    }
+    for(i = 0; i < JS_CLASS_INIT_COUNT; i++)
+        was_null[i] = JS_IsNull(ctx->class_proto[i]);
+    had_exception = JS_HasException(ctx);
+    global = ctx->global_obj;
+    ctx->global_obj = stand_in;
+    li->add(ctx);
+    ctx->global_obj = global;
+    failed = !had_exception && JS_HasException(ctx);
+    for(name = li->globals; !failed && *name; name++) {
+        JSValue val = JS_GetPropertyStr(ctx, stand_in, *name);
+        failed = !JS_IsObject(val);
+        JS_FreeValue(ctx, val);
+    }
+    rt->malloc_state.malloc_limit = limit;
+    if (failed) {
+        for(i = 0; i < JS_CLASS_INIT_COUNT; i++) {
+            if (was_null[i] && !JS_IsNull(ctx->class_proto[i])) {
+                JS_FreeValue(ctx, ctx->class_proto[i]);
+                ctx->class_proto[i] = JS_NULL;
+            }
+        }
+        if (id == JS_LAZY_REGEXP) {
+            JS_FreeValue(ctx, ctx->regexp_ctor);
+            ctx->regexp_ctor = JS_NULL;
+        }
+        JS_FreeValue(ctx, stand_in);
+        if (!JS_HasException(ctx))
+            JS_ThrowOutOfMemory(ctx);
+        return -1;
+    }
+    ctx->lazy_intrinsics[id] = stand_in;
+    return 0;
+}
+
+static int js_make_lazy_intrinsic_of_class(JSContext *ctx, int class_id)
+{
+    int id, r;
+
+    if (class_id >= JS_CLASS_INIT_COUNT || !JS_IsNull(ctx->class_proto[class_id]))
+        return 0;
+    for(id = 0; id < JS_LAZY_INTRINSIC_COUNT; id++) {
+        for(r = 0; r < 2; r++) {
+            const int *range = js_lazy_intrinsics[id].class_ranges[r];
+            if (range[0] != 0 && class_id >= range[0] && class_id <= range[1])
+                return js_make_lazy_intrinsic(ctx, id);
+        }
+    }
+    return 0;
+}
+
+/* JS_AUTOINIT_ID_LAZY_INTRINSIC: one of the group's globals */
+static JSValue js_instantiate_lazy_intrinsic(JSContext *ctx, JSObject *p, JSAtom atom,
+                                             void *opaque)
+{
+    JSLazyIntrinsicEnum id = (const JSLazyIntrinsic *)opaque - js_lazy_intrinsics;
+
+    if (js_make_lazy_intrinsic(ctx, id) < 0)
+        return JS_EXCEPTION;
+    return JS_GetProperty(ctx, ctx->lazy_intrinsics[id], atom);
+}
+
+/* The group's globals, where and as its function would define them (constructors and Atomics
+   alike are writable and configurable). */
+static void js_add_lazy_intrinsic(JSContext *ctx, JSLazyIntrinsicEnum id)
+{
+    const char *const *name;
+
+    for(name = js_lazy_intrinsics[id].globals; *name; name++) {
+        JSAtom atom = JS_NewAtom(ctx, *name);
+        if (atom == JS_ATOM_NULL)
+            return;
+        JS_DefineAutoInitProperty(ctx, ctx->global_obj, atom, JS_AUTOINIT_ID_LAZY_INTRINSIC,
+                                  (void *)&js_lazy_intrinsics[id],
+                                  JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+        JS_FreeAtom(ctx, atom);
+    }
+}
+
+JSContext *JS_NewContext(JSRuntime *rt)
+{
+    JSContext *ctx;
+
+    ctx = JS_NewContextRaw(rt);
+    if (!ctx)
+        return NULL;
+
+    JS_AddIntrinsicBaseObjects(ctx);
+    js_add_lazy_intrinsic(ctx, JS_LAZY_DATE);
+    JS_AddIntrinsicEval(ctx);
+    JS_AddIntrinsicRegExpCompiler(ctx); /* literals are compiled when parsed */
+    js_add_lazy_intrinsic(ctx, JS_LAZY_REGEXP);
+    JS_AddIntrinsicJSON(ctx);
+    JS_AddIntrinsicProxy(ctx);
+    js_add_lazy_intrinsic(ctx, JS_LAZY_MAP_SET);
+    ctx->array_proto_to_string =
+        JS_GetProperty(ctx, ctx->class_proto[JS_CLASS_ARRAY], JS_ATOM_toString);
+    js_add_lazy_intrinsic(ctx, JS_LAZY_TYPED_ARRAYS);
+    JS_AddIntrinsicPromise(ctx);
+    JS_AddIntrinsicBigInt(ctx);
+    js_add_lazy_intrinsic(ctx, JS_LAZY_WEAK_REF);
+]=])
   qel_write_fixed_copy("${source}" "${output}" text)
 endfunction()
 

@@ -7,6 +7,9 @@
 
 #include "core/types/support/stack_growth.h"
 
+// Added to the engine by core/js/engine_fixes.cmake.
+extern "C" void JS_SetLazyIntrinsicRoom(JSRuntime* runtime, size_t bytes);
+
 namespace qel::js {
 
 std::expected<std::shared_ptr<JsRuntime>, JsError> JsRuntime::create(JsRuntimeLimits limits) {
@@ -16,6 +19,7 @@ std::expected<std::shared_ptr<JsRuntime>, JsError> JsRuntime::create(JsRuntimeLi
   std::shared_ptr<JsRuntime> owner(new JsRuntime(std::move(heap), runtime, limits));
   JS_SetRuntimeOpaque(runtime, owner.get());
   JS_SetMemoryLimit(runtime, limits.memory_bytes);
+  JS_SetLazyIntrinsicRoom(runtime, types::limits::js_lazy_intrinsic_room);
   JS_SetMaxStackSize(runtime, limits.stack_bytes);
   return owner;
 }

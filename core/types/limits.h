@@ -90,6 +90,12 @@ inline constexpr std::int64_t regex_memory_budget = std::int64_t{10} << 20;
 // the engine's out-of-memory error instead.
 inline constexpr std::size_t js_memory_limit = std::size_t{256} << 20;
 
+// How far past js_memory_limit a context may go while it makes the intrinsics it makes only when
+// code first reaches them (Date, RegExp, Map and Set, the typed arrays, WeakRef; about 15 KiB at
+// most, see core/js/engine_fixes.cmake): the engine cannot stop halfway through making them, so
+// code that has filled its memory still finds them whole. 64 KiB is four times the largest.
+inline constexpr std::size_t js_lazy_intrinsic_room = std::size_t{64} << 10;
+
 // The memory of a JavaScript runtime (core/js/runtime_heap.h): blocks up to
 // js_heap_small_block_bytes are cut from chunks of js_heap_chunk_bytes, at most
 // js_heap_chunk_bytes_limit of them per runtime (a full context takes about 300 KiB, zod loaded
@@ -105,7 +111,8 @@ inline constexpr std::size_t js_heap_cached_chunk_bytes = std::size_t{2} << 20;
 // made ahead for the first version-2 function node of its next evaluations: making one is most
 // of a plain node's time, and the thread makes it when it has nothing else to run. Each serves
 // one evaluation only. Two cover an evaluation arriving while the last one still runs; each
-// holds about 100 KiB.
+// holds about 57 KiB of the engine's blocks (about 610): one 64 KiB chunk of its runtime heap and
+// the few blocks over 512 bytes.
 inline constexpr std::size_t function_engines_made_ahead = 2;
 
 // What the console of one version-2 handler call keeps while the evaluation traces: at most this
