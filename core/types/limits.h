@@ -167,6 +167,12 @@ inline constexpr std::uint64_t max_evaluation_node_runs = 100'000;
 // may be late by without anyone noticing, and twenty times a large table's evaluation.
 inline constexpr std::uint64_t max_inline_evaluation_micros = 1'000;
 
+// How much of a burst (calls issued before the first is awaited) the JavaScript thread evaluates
+// itself before it hands the rest to the workers: about what waking a sleeping worker and
+// hearing back from it costs on a virtual machine, so a small burst is done before a worker
+// could have started, and a large one still runs side by side.
+inline constexpr std::uint64_t max_inline_burst_micros = 50;
+
 // An expression or template that ran on the JavaScript thread in less than this is answered
 // there even when many are issued at once: handing one to a worker and settling it from there
 // costs that thread about this much itself, so the workers could only make a burst slower.

@@ -2,8 +2,9 @@
 
 // Where an evaluation runs, seen from outside only by when its promise settles: a decision whose
 // nodes never wait is evaluated on the calling thread when nothing else is in flight, and its
-// promise is already settled when the call returns; the rest of a burst, a decision that may
-// wait, and one that has taken long go to the workers. The outcome is the same either way.
+// promise is already settled when the call returns; what a burst holds past a few tens of
+// microseconds, evaluations issued while others wait for a worker, a decision that may wait, and
+// one that has taken long go to the workers. The outcome is the same either way.
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -26,15 +27,23 @@ async function settledAlready(promise) {
 const timeless = (value) => JSON.parse(JSON.stringify(value, (key, each) => (key === 'performance' ? undefined : each)));
 const outcome = (promise) => promise.then((value) => ({ value: timeless(value) }), (error) => ({ error: { code: error.code, message: error.message } }));
 
-test('one at a time, a decision that cannot wait is settled at once, a burst by the workers', async () => {
+// While it waits for its worker, every evaluation issued goes to the workers too.
+const waitingDecision = () => new QelEngine().createDecision(chain(moduleNode('f',
+  'export const handler = async () => { await console.sleep(20); return {}; };')));
+
+test('one at a time, a decision that cannot wait is settled at once, a long burst by the workers', async () => {
   const decision = new QelEngine().createDecision(doubling);
   for (let round = 0; round < 3; round += 1) {
     assert.equal(await settledAlready(decision.evaluate({ price: round })), true);
   }
-  const burst = [1, 2, 3].map((price) => decision.evaluate({ price }));
-  assert.deepEqual(await Promise.all(burst.map(settledAlready)), [true, false, false]);
-  const results = await Promise.all([1, 2, 3].map((price) => decision.evaluate({ price })));
-  assert.deepEqual(results.map((response) => response.result), [{ total: 2 }, { total: 4 }, { total: 6 }]);
+  // A thousand evaluations take far longer than the share of a burst the calling thread takes.
+  const prices = Array.from({ length: 1000 }, (_, index) => index);
+  const burst = prices.map((price) => decision.evaluate({ price }));
+  const settled = await Promise.all(burst.map(settledAlready));
+  assert.equal(settled[0], true);
+  assert.equal(settled.at(-1), false);
+  const results = await Promise.all(prices.map((price) => decision.evaluate({ price })));
+  assert.deepEqual(results.map((response) => response.result.total), prices.map((price) => price * 2));
 });
 
 test('the same outcome on the calling thread and on a worker', async (t) => {
@@ -44,14 +53,18 @@ test('the same outcome on the calling thread and on a worker', async (t) => {
     ['a failing expression', failing, {}, undefined],
     ['a context the decimals cannot hold', doubling, { price: 1e30 }, undefined],
   ];
+  const waiting = waitingDecision();
   for (const [name, document, context, options] of rows) {
     await t.test(name, async () => {
       const decision = engine.createDecision(document);
       for (const method of ['evaluate', 'safeEvaluate']) {
-        // The first of the pair runs here, the second (issued before the first was awaited) on a worker.
-        const [here, worker] = [decision[method](context, options), decision[method](context, options)];
-        const [fromHere, fromWorker] = await Promise.all([outcome(here), outcome(worker)]);
-        assert.deepEqual(fromHere, fromWorker);
+        const here = decision[method](context, options);
+        assert.equal(await settledAlready(here), true);
+        const blocker = waiting.evaluate({});
+        const worker = decision[method](context, options);
+        assert.equal(await settledAlready(worker), false);
+        assert.deepEqual(await outcome(here), await outcome(worker));
+        await blocker;
       }
     });
   }
@@ -96,9 +109,7 @@ test('the expression functions\' promises: here one at a time, the same outcome 
     ['an error', () => evaluateExpression('1 +')],
     ['a context the decimals cannot hold', () => evaluateExpression('a', { a: 1e30 })],
   ];
-  // While an evaluation waits for a worker, every call goes to the runtime.
-  const waiting = new QelEngine().createDecision(chain(moduleNode('f',
-    'export const handler = async () => { await console.sleep(20); return {}; };')));
+  const waiting = waitingDecision();
   for (const [name, call] of rows) {
     await t.test(name, async () => {
       assert.equal(await settledAlready(call()), true);

@@ -33,17 +33,25 @@ void InlineRuns::release(napi_env env) noexcept {
   }
 }
 
+namespace {
+
+constexpr std::chrono::microseconds burst_budget(types::limits::max_inline_burst_micros);
+
+}  // namespace
+
 bool InlineRuns::available(const SettleHub* hub) const noexcept {
-  return !ran_since_microtasks_ && reset_ != nullptr && (hub == nullptr || hub->waiting() == 0);
+  return reset_ != nullptr && (hub == nullptr || hub->waiting() == 0) &&
+         spent_since_microtasks_ < burst_budget;
 }
 
-void InlineRuns::note_run(napi_env env) noexcept {
-  if (ran_since_microtasks_) return;
+void InlineRuns::note_run(napi_env env, std::chrono::nanoseconds took) noexcept {
+  spent_since_microtasks_ += took;
+  if (reset_queued_) return;
   napi_value queue = nullptr;
   napi_value reset = nullptr;
   napi_value nothing = nullptr;
   napi_value returned = nullptr;
-  // Unqueued, the mark is not set: the next call may run here as well, which costs a burst its
+  // Unqueued, the time is forgotten: the next call may run here as well, which costs a burst its
   // parallel runs and nothing else.
   if (napi_get_reference_value(env, queue_microtask_, &queue) != napi_ok ||
       napi_get_reference_value(env, reset_, &reset) != napi_ok ||
@@ -51,9 +59,10 @@ void InlineRuns::note_run(napi_env env) noexcept {
       napi_call_function(env, nothing, queue, 1, &reset, &returned) != napi_ok) {
     napi_value ignored = nullptr;
     napi_get_and_clear_last_exception(env, &ignored);
+    spent_since_microtasks_ = std::chrono::nanoseconds(0);
     return;
   }
-  ran_since_microtasks_ = true;
+  reset_queued_ = true;
 }
 
 namespace {
@@ -71,9 +80,10 @@ std::uint64_t source_hash(std::string_view source) {
 bool InlineRuns::available_for(const SettleHub* hub, std::string_view source) const {
   if (reset_ == nullptr || (hub != nullptr && hub->waiting() != 0)) return false;
   const auto found = sources_.find(source_hash(source));
-  if (found == sources_.end()) return !ran_since_microtasks_;
+  const bool within_budget = spent_since_microtasks_ < burst_budget;
+  if (found == sources_.end()) return within_budget;
   if (found->second.long_runs_in_a_row >= 2) return false;
-  return found->second.cheap || !ran_since_microtasks_;
+  return found->second.cheap || within_budget;
 }
 
 void InlineRuns::note_time(std::string_view source, std::chrono::nanoseconds took) {
@@ -111,7 +121,9 @@ InlineRuns* free_inline_runs(napi_env env, std::string_view source) {
 napi_value InlineRuns::microtasks_ran(napi_env env, napi_callback_info info) {
   void* data = nullptr;
   if (napi_get_cb_info(env, info, nullptr, nullptr, nullptr, &data) == napi_ok && data != nullptr) {
-    static_cast<InlineRuns*>(data)->ran_since_microtasks_ = false;
+    auto* runs = static_cast<InlineRuns*>(data);
+    runs->spent_since_microtasks_ = std::chrono::nanoseconds(0);
+    runs->reset_queued_ = false;
   }
   return nullptr;
 }

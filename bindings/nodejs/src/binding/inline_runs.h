@@ -3,11 +3,12 @@
 // When work may run on the JavaScript thread at once instead of on a worker. Handing an
 // evaluation to a worker and its outcome back costs two thread wake-ups (tens of microseconds on
 // a virtual machine), more than a small decision takes to evaluate; but a caller that issues many
-// at once gains from the workers running them side by side. So work runs here only when nothing
-// of the environment is in flight (no promise waits for a worker) and nothing ran here since the
-// microtasks last ran: a caller that awaits each outcome before asking for the next is served
-// here every time, one that issues a burst before awaiting any has the first served here and the
-// rest by the workers.
+// at once gains from the workers running them side by side, once they are awake. So work runs
+// here only when nothing of the environment is in flight (no promise waits for a worker) and the
+// work run here since the microtasks last ran took less than a worker takes to wake
+// (limits::max_inline_burst_micros): a caller that awaits each outcome before asking for the
+// next is served here every time; one that issues a burst before awaiting any has the burst's
+// first few served here and the rest by the workers.
 
 #include <node_api.h>
 
@@ -36,9 +37,8 @@ class InlineRuns {
 
   // JavaScript thread.
   bool available(const SettleHub* hub) const noexcept;
-  // JavaScript thread: work ran here; until the microtasks next run, the next goes to the
-  // workers.
-  void note_run(napi_env env) noexcept;
+  // JavaScript thread: work ran here, taking this long; counted until the microtasks next run.
+  void note_run(napi_env env, std::chrono::nanoseconds took) noexcept;
 
   // For an expression or template source: as `available`, but a source that took longer here
   // than the thread may be held (limits::max_inline_evaluation_micros) twice in a row runs on
@@ -57,7 +57,8 @@ class InlineRuns {
     std::uint8_t long_runs_in_a_row = 0;
   };
   std::unordered_map<std::uint64_t, SourceRecord> sources_;
-  bool ran_since_microtasks_ = false;
+  std::chrono::nanoseconds spent_since_microtasks_{0};
+  bool reset_queued_ = false;
   napi_ref queue_microtask_ = nullptr;
   napi_ref reset_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "bindings/nodejs/src/engine/evaluation_jobs.h"
 
 #include <asio/co_spawn.hpp>
+#include <chrono>
 #include <asio/detached.hpp>
 #include <utility>
 #include <vector>
@@ -126,16 +127,18 @@ std::expected<napi_value, ErrorValue> evaluate_decision_here(
     napi_env env, InlineRuns& runs, const std::shared_ptr<const engine::Decision>& decision,
     const ContextText& context, const std::optional<QelEvaluateOptions>& options,
     ResultForm form) {
+  std::chrono::nanoseconds took{0};
   SettleStep step = [&] {
     auto variable = context_variable(context);
     if (!variable) return error_step(form, own_error(variable.error()));
-    auto outcome = evaluate_inline(
+    InlineOutcome run = evaluate_inline(
         *decision->plan(),
         engine::evaluate_decision(*decision, std::move(*variable), complete_options(options)));
-    if (!outcome) return error_step(form, fixed_error(hook_timed_out_text));
-    return evaluation_step(form, std::move(*outcome));
+    took = run.took;
+    if (!run.outcome) return error_step(form, fixed_error(hook_timed_out_text));
+    return evaluation_step(form, std::move(*run.outcome));
   }();
-  runs.note_run(env);
+  runs.note_run(env, took);
   return settled_promise(env, std::move(step));
 }
 
@@ -221,11 +224,15 @@ void finish_by_key(napi_env env, KeyedEvaluation job, LoadedHere loaded) {
   auto decision = std::make_shared<const engine::Decision>(
       engine::create_decision(*job.engine, std::move(*result)));
   if (env != nullptr && may_evaluate_inline(*decision->plan())) {
-    auto outcome = evaluate_inline(
+    InlineOutcome run = evaluate_inline(
         *decision->plan(),
         engine::evaluate_decision(*decision, std::move(job.variable), job.options));
-    return job.settle(env, outcome ? evaluation_step(job.form, std::move(*outcome))
-                                   : error_step(job.form, fixed_error(hook_timed_out_text)));
+    if (ModuleInstance* instance = module_instance(env)) {
+      instance->inline_runs().note_run(env, run.took);
+    }
+    return job.settle(env, run.outcome
+                               ? evaluation_step(job.form, std::move(*run.outcome))
+                               : error_step(job.form, fixed_error(hook_timed_out_text)));
   }
   spawn_evaluation(std::move(job.context), std::move(job.options), job.form,
                    std::move(job.settler),
@@ -239,8 +246,9 @@ std::expected<napi_value, ErrorValue> evaluate_by_key_here(
     napi_env env, InlineRuns& runs, std::shared_ptr<const engine::DecisionEngine> engine,
     const LoaderHere& loader, std::string key, ContextText context,
     const std::optional<QelEvaluateOptions>& options, ResultForm form, std::stop_token stop) {
+  const auto start = std::chrono::steady_clock::now();
   auto variable = context_variable(context);
-  runs.note_run(env);
+  runs.note_run(env, std::chrono::steady_clock::now() - start);
   if (!variable) return settled_promise(env, error_step(form, own_error(variable.error())));
   QEL_ASSIGN_OR_RETURN(PendingPromise made, make_pending_promise(env));
   engine::EvaluationOptions completed = complete_options(options);

@@ -23,8 +23,8 @@ bool may_evaluate_inline(const engine::DecisionPlan& plan) noexcept {
   return !plan.may_wait() && !plan.ran_long();
 }
 
-std::optional<engine::EvaluationJson> evaluate_inline(
-    const engine::DecisionPlan& plan, asio::awaitable<engine::EvaluationJson> evaluation) {
+InlineOutcome evaluate_inline(const engine::DecisionPlan& plan,
+                              asio::awaitable<engine::EvaluationJson> evaluation) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
   std::optional<engine::EvaluationJson> outcome;
@@ -35,8 +35,9 @@ std::optional<engine::EvaluationJson> evaluate_inline(
                  });
   context.run();
   context.restart();
-  plan.note_inline_time(Clock::now() - start);
-  return outcome;
+  const std::chrono::nanoseconds took = Clock::now() - start;
+  plan.note_inline_time(took);
+  return InlineOutcome{std::move(outcome), took};
 }
 
 }  // namespace qel::bindings

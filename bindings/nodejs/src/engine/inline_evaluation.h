@@ -5,6 +5,7 @@
 // suspends: every node it runs answers at once, so it completes inside the call that starts it.
 
 #include <asio/awaitable.hpp>
+#include <chrono>
 #include <optional>
 
 #include "core/engine/decision/evaluation_json.h"
@@ -15,9 +16,15 @@ namespace qel::bindings {
 // The plan cannot wait and has not taken long on this thread before.
 bool may_evaluate_inline(const engine::DecisionPlan& plan) noexcept;
 
+struct InlineOutcome {
+  // Nothing when the evaluation threw (out of memory).
+  std::optional<engine::EvaluationJson> outcome;
+  std::chrono::nanoseconds took;
+};
+
 // Runs the evaluation of `plan` here; one that took longer than the thread may be held marks the
-// plan, so that later ones go to the workers. Nothing when the evaluation threw (out of memory).
-std::optional<engine::EvaluationJson> evaluate_inline(
-    const engine::DecisionPlan& plan, asio::awaitable<engine::EvaluationJson> evaluation);
+// plan (DecisionPlan::note_inline_time), so that later ones go to the workers.
+InlineOutcome evaluate_inline(const engine::DecisionPlan& plan,
+                              asio::awaitable<engine::EvaluationJson> evaluation);
 
 }  // namespace qel::bindings

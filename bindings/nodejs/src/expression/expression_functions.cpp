@@ -77,8 +77,9 @@ napi_value promise_form(napi_env env, napi_callback_info info) {
     if (InlineRuns* runs = free_inline_runs(env, arguments->source)) {
       const auto start = std::chrono::steady_clock::now();
       std::optional<TaskOutcome> outcome = promise_body<Function>(*arguments);
-      runs->note_time(arguments->source, std::chrono::steady_clock::now() - start);
-      runs->note_run(env);
+      const std::chrono::nanoseconds took = std::chrono::steady_clock::now() - start;
+      runs->note_time(arguments->source, took);
+      runs->note_run(env, took);
       if (!outcome) {
         return settled_promise(env, [](napi_env) -> std::expected<napi_value, ErrorValue> {
           return std::unexpected(fixed_error(hook_timed_out_text));
