@@ -1,8 +1,10 @@
 // evaluate_decision of the smallest decision, input node to output node, the way the bindings run
 // it: on an io_context of the worker's thread, a decision made once and evaluated many times.
 // Once without a schema and once with a 10-property object schema on the input node (compiled
-// once, by the first evaluation, into the decision's cache). Reports ns and heap allocations per
-// evaluation once warm.
+// once, by the first evaluation, into the decision's cache). Then chains of 10, 100 and 1,000
+// expression nodes between input and output, each adding one to the last one's number: the time
+// per node must not grow with the chain ("$nodes" holds every earlier output). Reports ns and heap
+// allocations per evaluation once warm.
 
 #include <benchmark/benchmark.h>
 
@@ -58,9 +60,26 @@ asio::awaitable<void> evaluate_repeatedly(benchmark::State& state, const Decisio
   qel::bench::report_allocations(state, before);
 }
 
-void evaluate_input_to_output(benchmark::State& state, bool with_schema) {
-  auto content = qel::types::read_decision_content_json(document_text(with_schema));
-  const Variable context = *qel::types::variable_from_json_document(context_json);
+// in → e1 → … → eN → out; node i reads the number node i - 1 made.
+std::string chain_text(int length) {
+  std::string nodes = R"({"id":"in","name":"In","type":"inputNode"})";
+  std::string edges;
+  std::string previous = "in";
+  for (int i = 1; i <= length; ++i) {
+    const std::string id = "e" + std::to_string(i);
+    nodes += R"(,{"id":")" + id + R"(","name":")" + id +
+             R"(","type":"expressionNode","content":{"expressions":[{"id":"x","key":"v","value":"v + 1"}]}})";
+    edges += R"({"id":")" + id + R"(","sourceId":")" + previous + R"(","targetId":")" + id + R"("},)";
+    previous = id;
+  }
+  nodes += R"(,{"id":"out","name":"Out","type":"outputNode"})";
+  edges += R"({"id":"last","sourceId":")" + previous + R"(","targetId":"out"})";
+  return R"({"nodes":[)" + nodes + R"(],"edges":[)" + edges + "]}";
+}
+
+void evaluate(benchmark::State& state, const std::string& document, std::string_view context_text) {
+  auto content = qel::types::read_decision_content_json(document);
+  const Variable context = *qel::types::variable_from_json_document(context_text);
   if (!content) {
     state.SkipWithError("the document does not read");
     return;
@@ -71,13 +90,24 @@ void evaluate_input_to_output(benchmark::State& state, bool with_schema) {
   worker.run();
 }
 
-void BM_EvaluateInputToOutput(benchmark::State& state) { evaluate_input_to_output(state, false); }
+void BM_EvaluateInputToOutput(benchmark::State& state) {
+  evaluate(state, document_text(false), context_json);
+}
 void BM_EvaluateInputToOutputWithSchema(benchmark::State& state) {
-  evaluate_input_to_output(state, true);
+  evaluate(state, document_text(true), context_json);
+}
+
+void BM_EvaluateExpressionChain(benchmark::State& state) {
+  const auto length = static_cast<int>(state.range(0));
+  evaluate(state, chain_text(length), R"({"v":0})");
+  state.counters["per_node"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * length,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_EvaluateInputToOutput);
 BENCHMARK(BM_EvaluateInputToOutputWithSchema);
+BENCHMARK(BM_EvaluateExpressionChain)->Arg(10)->Arg(100)->Arg(1000);
 
 }  // namespace
 
