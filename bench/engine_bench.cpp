@@ -1,5 +1,6 @@
 // evaluate_decision of the smallest decision, input node to output node, the way the bindings run
-// it: on an io_context of the worker's thread, a decision made once and evaluated many times.
+// it: on an io_context of the worker's thread, a decision made once and evaluated many times;
+// its response as a JSON value, and as the JSON text the Node.js module writes of it.
 // Once without a schema and once with a 10-property object schema on the input node (compiled
 // once, by the first evaluation, into the decision's cache). Then chains of 10, 100 and 1,000
 // expression nodes between input and output, each adding one to the last one's number: the time
@@ -14,6 +15,9 @@
 #include <string>
 
 #include "allocation_counter.h"
+#ifdef QEL_BENCH_RESPONSE_TEXT
+#include "bindings/nodejs/src/binding/result_text.h"
+#endif
 #include "core/engine/decision/decision.h"
 #include "core/types/decision/decision_reader.h"
 #include "core/types/variable/variable_json_reader.h"
@@ -44,11 +48,15 @@ std::string document_text(bool with_schema) {
          R"("edges":[{"id":"e","sourceId":"in","targetId":"out"}]})";
 }
 
-asio::awaitable<void> evaluate_repeatedly(benchmark::State& state, const Decision& decision,
-                                          const Variable& context) {
-  // Warm: the schema compiled, the coroutine frame caches filled.
-  EvaluationJson warm = co_await qel::engine::evaluate_decision(decision, context, {});
-  if (!warm) {
+// What a caller receives: the response's JSON value, or (as the Node.js module has it) the
+// response written as JSON text.
+enum class Shape { JsonValue, Text };
+
+// Each loop awaits the evaluation itself, so that the benchmark adds no coroutine frame per
+// evaluation; the first evaluation warms (the schema compiled, the frame caches filled).
+asio::awaitable<void> repeat_as_json_value(benchmark::State& state, const Decision& decision,
+                                           const Variable& context) {
+  if (!co_await qel::engine::evaluate_decision(decision, context, {})) {
     state.SkipWithError("the evaluation failed");
     co_return;
   }
@@ -58,6 +66,36 @@ asio::awaitable<void> evaluate_repeatedly(benchmark::State& state, const Decisio
     benchmark::DoNotOptimize(outcome);
   }
   qel::bench::report_allocations(state, before);
+}
+
+#ifdef QEL_BENCH_RESPONSE_TEXT
+std::expected<std::string, std::string> text_of(qel::engine::EvaluationResponse response) {
+  if (!response) return std::unexpected(std::string("the evaluation failed"));
+  return qel::bindings::write_response_text(std::move(*response), qel::types::TraceMode::None);
+}
+
+asio::awaitable<void> repeat_as_text(benchmark::State& state, const Decision& decision,
+                                     const Variable& context) {
+  if (!text_of(co_await qel::engine::evaluate_decision_response(decision, context, {}))) {
+    state.SkipWithError("the evaluation failed");
+    co_return;
+  }
+  const std::uint64_t before = qel::bench::allocation_count();
+  for (auto _ : state) {
+    auto text = text_of(co_await qel::engine::evaluate_decision_response(decision, context, {}));
+    benchmark::DoNotOptimize(text);
+  }
+  qel::bench::report_allocations(state, before);
+}
+#endif
+
+asio::awaitable<void> evaluate_repeatedly(benchmark::State& state, const Decision& decision,
+                                          const Variable& context, Shape shape) {
+#ifdef QEL_BENCH_RESPONSE_TEXT
+  if (shape == Shape::Text) return repeat_as_text(state, decision, context);
+#endif
+  (void)shape;
+  return repeat_as_json_value(state, decision, context);
 }
 
 // in → e1 → … → eN → out; node i reads the number node i - 1 made.
@@ -77,7 +115,8 @@ std::string chain_text(int length) {
   return R"({"nodes":[)" + nodes + R"(],"edges":[)" + edges + "]}";
 }
 
-void evaluate(benchmark::State& state, const std::string& document, std::string_view context_text) {
+void evaluate(benchmark::State& state, const std::string& document, std::string_view context_text,
+              Shape shape = Shape::JsonValue) {
   auto content = qel::types::read_decision_content_json(document);
   const Variable context = *qel::types::variable_from_json_document(context_text);
   if (!content) {
@@ -86,7 +125,7 @@ void evaluate(benchmark::State& state, const std::string& document, std::string_
   }
   const Decision decision = qel::engine::create_decision(qel::engine::DecisionEngine(), *content);
   asio::io_context worker;
-  asio::co_spawn(worker, evaluate_repeatedly(state, decision, context), asio::detached);
+  asio::co_spawn(worker, evaluate_repeatedly(state, decision, context, shape), asio::detached);
   worker.run();
 }
 
@@ -96,6 +135,12 @@ void BM_EvaluateInputToOutput(benchmark::State& state) {
 void BM_EvaluateInputToOutputWithSchema(benchmark::State& state) {
   evaluate(state, document_text(true), context_json);
 }
+#ifdef QEL_BENCH_RESPONSE_TEXT
+void BM_EvaluateInputToOutputAsText(benchmark::State& state) {
+  evaluate(state, document_text(false), context_json, Shape::Text);
+}
+BENCHMARK(BM_EvaluateInputToOutputAsText);
+#endif
 
 void BM_EvaluateExpressionChain(benchmark::State& state) {
   const auto length = static_cast<int>(state.range(0));

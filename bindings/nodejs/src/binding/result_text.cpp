@@ -1,9 +1,13 @@
 #include "bindings/nodejs/src/binding/result_text.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "bindings/nodejs/src/binding/number_text.h"
 #include "core/types/json/json_writer.h"
@@ -14,8 +18,18 @@ namespace qel::bindings {
 namespace {
 
 using types::JsonValue;
+using types::Variable;
 using Written = std::expected<void, std::string>;
 
+// An object member, for writing an object's members in the byte order of their keys, as a JSON
+// value holds them.
+struct MemberRef {
+  std::string_view key;
+  const Variable* value;
+};
+
+// Writes JSON values, and Variables as the JSON values they convert to (variable_into_json),
+// into one text: the same bytes, the same refusals at the same places.
 class ResultWriter {
  public:
   explicit ResultWriter(std::string& out) noexcept : out_(out) {}
@@ -24,42 +38,92 @@ class ResultWriter {
     switch (value.kind()) {
       case types::JsonKind::Null: out_ += "null"; return {};
       case types::JsonKind::Bool: out_ += *value.as_bool() ? "true" : "false"; return {};
-      case types::JsonKind::Number: return write_number(*value.as_number());
+      case types::JsonKind::Number: return write_number(value.as_number()->text());
       case types::JsonKind::String: types::append_json_string(out_, *value.as_string()); return {};
-      case types::JsonKind::Array: return nested(value, &ResultWriter::write_array);
-      case types::JsonKind::Object: return nested(value, &ResultWriter::write_object);
+      case types::JsonKind::Array: return nested([&] { return write_array(*value.as_array()); });
+      case types::JsonKind::Object: return nested([&] { return write_object(*value.as_object()); });
     }
     return std::unexpected(std::string("Unknown JSON value kind"));
   }
 
+  Written write(const Variable& value) {
+    switch (value.kind()) {
+      case types::VariableKind::Null: out_ += "null"; return {};
+      case types::VariableKind::Bool: out_ += *value.as_bool() ? "true" : "false"; return {};
+      case types::VariableKind::Number: return write_decimal(*value.as_number());
+      case types::VariableKind::String:
+        types::append_json_string(out_, (*value.as_string())->view());
+        return {};
+      case types::VariableKind::Array: return nested([&] { return write_array(*value.as_array()); });
+      case types::VariableKind::Object:
+        return nested([&] { return write_object(*value.as_object()); });
+      case types::VariableKind::Dynamic: return write((*value.as_dynamic())->to_value());
+    }
+    return std::unexpected(std::string("Unknown value kind"));
+  }
+
+  // An object whose members `write_members` writes, nested as any other object.
+  template <class WriteMembers>
+  Written write_object_with(WriteMembers write_members) {
+    return nested([&]() -> Written {
+      out_ += '{';
+      QEL_TRY(write_members(*this));
+      out_ += '}';
+      return {};
+    });
+  }
+
+  void append(std::string_view text) { out_ += text; }
+
  private:
   // JSON.parse reads the text to the nearest double, as json_to_js does; what it would read
   // differently (digits beyond a double, numbers out of range) is settled here.
-  Written write_number(const types::JsonNumber& number) {
-    auto form = js_number_form(number.text());
-    if (!form) return std::unexpected(js_number_refusal_text(number.text(), form.error()));
+  Written write_number(std::string_view text) {
+    auto form = js_number_form(text);
+    if (!form) return std::unexpected(js_number_refusal_text(std::string(text), form.error()));
     if (const std::string* digits = std::get_if<std::string>(&*form)) {
       types::append_json_string(out_, *digits);
     } else {
-      out_ += number.text();
+      out_ += text;
     }
     return {};
   }
 
-  Written nested(const JsonValue& value, Written (ResultWriter::*write_container)(const JsonValue&)) {
+  // The number's JSON text is written in place first; only the rare one that must become a
+  // string of digits is written again.
+  Written write_decimal(const types::Decimal& number) {
+    const std::size_t start = out_.size();
+    number.append_json_number(out_);
+    const std::string_view text = std::string_view(out_).substr(start);
+    auto form = js_number_form(text);
+    if (!form) {
+      std::string refusal = js_number_refusal_text(std::string(text), form.error());
+      out_.resize(start);
+      return std::unexpected(std::move(refusal));
+    }
+    if (const std::string* digits = std::get_if<std::string>(&*form)) {
+      const std::string quoted = *digits;
+      out_.resize(start);
+      types::append_json_string(out_, quoted);
+    }
+    return {};
+  }
+
+  template <class WriteContainer>
+  Written nested(WriteContainer write_container) {
     if (depth_ >= types::limits::max_value_depth) {
       return std::unexpected(result_too_deep_text());
     }
     ++depth_;
-    Written written = (this->*write_container)(value);
+    Written written = write_container();
     --depth_;
     return written;
   }
 
-  Written write_array(const JsonValue& value) {
+  Written write_array(const types::JsonArray& elements) {
     out_ += '[';
     bool first = true;
-    for (const JsonValue& element : *value.as_array()) {
+    for (const JsonValue& element : elements) {
       if (!first) out_ += ',';
       first = false;
       QEL_TRY(write(element));
@@ -68,15 +132,60 @@ class ResultWriter {
     return {};
   }
 
-  Written write_object(const JsonValue& value) {
+  Written write_array(const types::ArrayPtr& array) {
+    const auto elements = array->read();
+    out_ += '[';
+    bool first = true;
+    for (const Variable& element : *elements) {
+      if (!first) out_ += ',';
+      first = false;
+      QEL_TRY(write(element));
+    }
+    out_ += ']';
+    return {};
+  }
+
+  Written write_object(const types::JsonObject& members) {
     out_ += '{';
     bool first = true;
-    for (const types::JsonMember& member : *value.as_object()) {
+    for (const types::JsonMember& member : members) {
       if (!first) out_ += ',';
       first = false;
       types::append_json_string(out_, member.key);
       out_ += ':';
       QEL_TRY(write(member.value));
+    }
+    out_ += '}';
+    return {};
+  }
+
+  Written write_object(const types::ObjectPtr& object) {
+    const auto members = object->read();
+    // Most objects are small: their order needs no allocation.
+    constexpr std::size_t small_object = 16;
+    std::array<MemberRef, small_object> small_order;
+    std::vector<MemberRef> large_order;
+    std::span<MemberRef> order;
+    if (members->size() <= small_object) {
+      order = std::span(small_order.data(), members->size());
+    } else {
+      large_order.resize(members->size());
+      order = std::span(large_order);
+    }
+    std::size_t at = 0;
+    for (const auto& [key, value] : *members) order[at++] = MemberRef{key->view(), &value};
+    const auto key_less = [](const MemberRef& a, const MemberRef& b) { return a.key < b.key; };
+    if (!std::is_sorted(order.begin(), order.end(), key_less)) {
+      std::sort(order.begin(), order.end(), key_less);
+    }
+    out_ += '{';
+    bool first = true;
+    for (const MemberRef& member : order) {
+      if (!first) out_ += ',';
+      first = false;
+      types::append_json_string(out_, member.key);
+      out_ += ':';
+      QEL_TRY(write(*member.value));
     }
     out_ += '}';
     return {};
@@ -95,6 +204,26 @@ std::string result_too_deep_text() {
 std::expected<std::string, std::string> write_result_text(const types::JsonValue& value) {
   std::string text;
   QEL_TRY(ResultWriter(text).write(value));
+  return text;
+}
+
+std::expected<std::string, std::string> write_response_text(engine::DecisionGraphResponse response,
+                                                            types::TraceMode mode) {
+  std::string text;
+  // One allocation for the text of a small response, where growing it would take several.
+  text.reserve(256);
+  ResultWriter writer(text);
+  QEL_TRY(writer.write_object_with([&](ResultWriter& members) -> Written {
+    members.append("\"performance\":");
+    types::append_json_string(text, response.performance);
+    members.append(",\"result\":");
+    QEL_TRY(members.write(response.result));
+    if (response.trace) {
+      members.append(",\"trace\":");
+      QEL_TRY(members.write(types::serialize_by_trace_mode(mode, response.trace->to_variable())));
+    }
+    return {};
+  }));
   return text;
 }
 

@@ -55,7 +55,8 @@ SettleStep error_step(ResultForm form, ErrorValue error) {
 }
 
 // An evaluation's failure JSON reaches JavaScript as its compact text, with no cause chain.
-SettleStep evaluation_step(ResultForm form, engine::EvaluationJson outcome) {
+SettleStep evaluation_step(ResultForm form, engine::EvaluationResponse outcome,
+                           types::TraceMode mode) {
   if (!outcome) {
     std::string text;
     types::write_json_text(outcome.error(), text);
@@ -63,7 +64,8 @@ SettleStep evaluation_step(ResultForm form, engine::EvaluationJson outcome) {
   }
   // Written here on the worker, which also frees the response; a result that has no
   // JavaScript form rejects in both forms.
-  return value_step(form, [text = write_result_text(*outcome)](napi_env env) -> Settled {
+  return value_step(form, [text = write_response_text(std::move(*outcome), mode)](
+                              napi_env env) -> Settled {
     if (!text) return std::unexpected(own_error(text.error()));
     return parse_result_text(env, *text);
   });
@@ -87,12 +89,12 @@ asio::awaitable<void> evaluation_job(ContextText context, engine::EvaluationOpti
     settler.settle(error_step(form, own_error(variable.error())));
     co_return;
   }
-  engine::EvaluationJson outcome = co_await evaluate(std::move(*variable), options);
+  engine::EvaluationResponse outcome = co_await evaluate(std::move(*variable), options);
   if (options.stop.stop_requested()) {
     cancelled();
     co_return;
   }
-  settler.settle(evaluation_step(form, std::move(outcome)));
+  settler.settle(evaluation_step(form, std::move(outcome), options.trace));
 }
 
 // "Failed to find decision with key = k", caused by the loader error and its own causes.
@@ -145,7 +147,8 @@ std::expected<napi_value, ErrorValue> launch_engine_evaluation(
       env, std::move(context), options, form, std::move(stop),
       [engine = std::move(engine), key = std::move(key)](
           types::Variable variable, engine::EvaluationOptions evaluation) mutable {
-        return engine::evaluate_by_key(*engine, std::move(key), std::move(variable), evaluation);
+        return engine::evaluate_by_key_response(*engine, std::move(key), std::move(variable),
+                                                evaluation);
       });
 }
 
@@ -156,7 +159,7 @@ std::expected<napi_value, ErrorValue> launch_decision_evaluation(
       env, std::move(context), options, form, std::move(stop),
       [decision = std::move(decision)](types::Variable variable,
                                        engine::EvaluationOptions evaluation) {
-        return engine::evaluate_decision(*decision, std::move(variable), evaluation);
+        return engine::evaluate_decision_response(*decision, std::move(variable), evaluation);
       });
 }
 
