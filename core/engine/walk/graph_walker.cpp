@@ -28,12 +28,16 @@ const types::SharedTextPtr& nodes_key() {
 std::string RestartLimitExceeded::display() const { return "Walk restart limit exceeded"; }
 
 GraphWalker::GraphWalker(const DecisionGraph& graph)
-    : decided_switches_(graph.working().node_slot_count(), false),
-      node_data_(graph.working().node_slot_count()),
-      visited_(graph.working().node_slot_count(), false),
+    : slots_(graph.working().node_slot_count()),
       nodes_in_context_(engine_config().nodes_in_context()) {
-  if (nodes_in_context_) nodes_ = types::variable_empty_object();
+  // Room for the usual pass: every node pushed once per edge that reaches it, and the seeds.
+  stack_.reserve(graph.working().node_slot_count() + graph.working().edge_slot_count());
   seed_with_input_nodes(graph.working());
+}
+
+GraphWalker::NodeSlot& GraphWalker::slot(NodeIndex index) {
+  if (index >= slots_.size()) slots_.resize(index + 1);
+  return slots_[index];
 }
 
 void GraphWalker::seed_with_input_nodes(const GraphSets& working) {
@@ -45,7 +49,9 @@ void GraphWalker::seed_with_input_nodes(const GraphSets& working) {
 
 std::expected<std::optional<NodeIndex>, RestartLimitExceeded> GraphWalker::next_node(
     DecisionGraph& graph, std::optional<TraceMap>& trace) {
-  const auto step_start = std::chrono::steady_clock::now();
+  // Only a switch's trace entry reads the step's time.
+  const auto step_start =
+      trace ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
   const GraphSets& working = graph.working();
   while (!stack_.empty()) {
     const NodeIndex index = stack_.back();
@@ -62,8 +68,8 @@ std::expected<std::optional<NodeIndex>, RestartLimitExceeded> GraphWalker::next_
     }
     if (stack_.size() > below + 1) continue;
     stack_.pop_back();
-    if (index >= visited_.size()) return std::nullopt;  // refers to no node slot at all
-    visited_[index] = true;
+    if (index >= slots_.size()) return std::nullopt;  // refers to no node slot at all
+    slots_[index].visited = true;
     const types::DecisionNode* node = working.node(index);
     if (node == nullptr) return std::nullopt;
     if (std::holds_alternative<types::SwitchNodeContent>(node->kind) && !is_decided_switch(index)) {
@@ -137,19 +143,35 @@ NodeInput GraphWalker::node_input_of(Variable merged) const {
     members.reserve(entries->size() + 1);
     for (const auto& [key, value] : *entries) members.insert(key, value);
   }
-  members.insert(nodes_key(), nodes_);
+  members.insert(nodes_key(), nodes_member());
   return {types::variable_from_map(std::move(members)), std::move(merged)};
 }
 
-void GraphWalker::set_node_data(NodeIndex index, NodeData data) {
-  if (nodes_in_context_) {
-    // Inputs handed out earlier keep the "$nodes" they were given.
-    if (!nodes_.as_object()->is_unique()) nodes_ = types::variable_depth_clone(nodes_, 1);
-    auto members = (*nodes_.as_object())->write();
+const Variable& GraphWalker::nodes_member() const {
+  if (nodes_.is_null()) nodes_ = types::variable_empty_object();
+  if (first_untaken_ == no_graph_index) return nodes_;
+  // Inputs handed out earlier keep the "$nodes" they were given.
+  if (!nodes_.as_object()->is_unique()) nodes_ = types::variable_depth_clone(nodes_, 1);
+  auto members = (*nodes_.as_object())->write();
+  for (NodeIndex at = first_untaken_; at != no_graph_index; at = slots_[at].next_stored) {
+    const NodeData& data = *slots_[at].data;
     members->insert(types::shared_text(data.name.view()), data.output);
   }
-  if (index >= node_data_.size()) node_data_.resize(index + 1);
-  node_data_[index] = std::move(data);
+  first_untaken_ = no_graph_index;
+  return nodes_;
+}
+
+void GraphWalker::set_node_data(NodeIndex index, NodeData data) {
+  NodeSlot& stored = slot(index);
+  stored.data = std::move(data);
+  if (!nodes_in_context_) return;
+  stored.next_stored = no_graph_index;
+  if (first_untaken_ == no_graph_index) {
+    first_untaken_ = index;
+  } else {
+    slots_[last_stored_].next_stored = index;
+  }
+  last_stored_ = index;
 }
 
 Variable GraphWalker::graph_result(const DecisionGraph& graph) const {
@@ -176,7 +198,7 @@ std::expected<void, RestartLimitExceeded> GraphWalker::restart(const DecisionGra
   if (restarts_ >= types::limits::max_walk_restarts) {
     return std::unexpected(RestartLimitExceeded{switch_node});
   }
-  std::fill(visited_.begin(), visited_.end(), false);
+  for (NodeSlot& each : slots_) each.visited = false;
   stack_.clear();
   seed_with_input_nodes(graph.working());
   ++restarts_;
@@ -184,12 +206,9 @@ std::expected<void, RestartLimitExceeded> GraphWalker::restart(const DecisionGra
 }
 
 bool GraphWalker::is_decided_switch(NodeIndex index) const noexcept {
-  return index < decided_switches_.size() && decided_switches_[index];
+  return index < slots_.size() && slots_[index].decided_switch;
 }
 
-void GraphWalker::mark_switch_decided(NodeIndex index) {
-  if (index >= decided_switches_.size()) decided_switches_.resize(index + 1, false);
-  decided_switches_[index] = true;
-}
+void GraphWalker::mark_switch_decided(NodeIndex index) { slot(index).decided_switch = true; }
 
 }  // namespace qel::engine

@@ -44,7 +44,8 @@ std::expected<std::optional<GraphWalk::StartedNode>, EvaluationError> GraphWalk:
     NodeIndex index) {
   walker_.push_successors(graph_, index);
   if (walker_.has_node_data(index)) return std::nullopt;
-  const WalkClock::time_point start = WalkClock::now();
+  // A node's time is its trace entry's alone.
+  const WalkClock::time_point start = trace_ ? WalkClock::now() : WalkClock::time_point();
   const std::shared_ptr<const types::DecisionNode>& node = graph_.working().node_record(index);
   if (!graph_.config.extensions.budget->take_node_run()) {
     return std::unexpected(node_failure(node->id, BoxedError(NodeRunLimitExceeded{})));
@@ -72,7 +73,8 @@ NodeInput GraphWalk::assembled_input(const types::DecisionNode& node, NodeIndex 
 
 std::expected<void, EvaluationError> GraphWalk::finish_node(NodeIndex index, StartedNode started,
                                                             NodeResult result) {
-  const std::chrono::nanoseconds elapsed = elapsed_since(started.start);
+  const std::chrono::nanoseconds elapsed =
+      trace_ ? elapsed_since(started.start) : std::chrono::nanoseconds(0);
   const types::DecisionNode& node = *started.node;
   // Before the trace entry is made, which shares the output.
   if (result) strip_nodes_member(result->output);

@@ -29,7 +29,7 @@ class GraphWalk {
     std::shared_ptr<const types::DecisionNode> node;
     NodeRun run;
     types::Variable plain_input;
-    WalkClock::time_point start;
+    WalkClock::time_point start;  // read only when the walk traces
   };
   // Pushes the node's successors and dispatches it; none when it already ran in an earlier pass.
   // A node past the evaluation's budget of node runs fails there.
