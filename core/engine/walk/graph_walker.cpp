@@ -99,9 +99,13 @@ Variable merged_into_empty(const Variable& output) {
   if (output.is_array()) return output;
   if (const types::ObjectPtr* object = output.as_object()) {
     const auto members = (*object)->read();
+    const auto is_null = [](const Variable& value) { return value.is_null(); };
     const bool deletes = std::any_of(members->begin(), members->end(),
-                                     [](const auto& member) { return member.second.is_null(); });
+                                     [&](const auto& member) { return is_null(member.second); });
     if (!deletes) return output;
+    // Merged into nothing, the members other than nulls come over as they are (shared).
+    return types::variable_from_map(
+        types::VariableMap::copy_if(*members, [&](const Variable& value) { return !is_null(value); }));
   }
   return types::variable_merge_clone(types::variable_empty_object(), output);
 }
