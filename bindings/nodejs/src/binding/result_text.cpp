@@ -90,11 +90,17 @@ class ResultWriter {
   }
 
   // The number's JSON text is written in place first; only the rare one that must become a
-  // string of digits is written again.
+  // string of digits is written again. A decimal lies well within the range of a double, and
+  // only integers of 19 digits or more can reach 2^63, so the others need no further look.
   Written write_decimal(const types::Decimal& number) {
     const std::size_t start = out_.size();
     number.append_json_number(out_);
     const std::string_view text = std::string_view(out_).substr(start);
+    constexpr std::size_t digits_below_2_pow_63 = 18;
+    if (text.size() <= digits_below_2_pow_63 ||
+        text.find('.') != std::string_view::npos) {
+      return {};
+    }
     auto form = js_number_form(text);
     if (!form) {
       std::string refusal = js_number_refusal_text(std::string(text), form.error());
