@@ -126,10 +126,11 @@ class ResultWriter {
     return written;
   }
 
-  Written write_array(const types::JsonArray& elements) {
+  template <class Elements>
+  Written write_elements(const Elements& elements) {
     out_ += '[';
     bool first = true;
-    for (const JsonValue& element : elements) {
+    for (const auto& element : elements) {
       if (!first) out_ += ',';
       first = false;
       QEL_TRY(write(element));
@@ -138,18 +139,8 @@ class ResultWriter {
     return {};
   }
 
-  Written write_array(const types::ArrayPtr& array) {
-    const auto elements = array->read();
-    out_ += '[';
-    bool first = true;
-    for (const Variable& element : *elements) {
-      if (!first) out_ += ',';
-      first = false;
-      QEL_TRY(write(element));
-    }
-    out_ += ']';
-    return {};
-  }
+  Written write_array(const types::JsonArray& elements) { return write_elements(elements); }
+  Written write_array(const types::ArrayPtr& array) { return write_elements(*array->read()); }
 
   Written write_object(const types::JsonObject& members) {
     out_ += '{';
