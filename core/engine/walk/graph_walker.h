@@ -46,6 +46,10 @@ class GraphWalker {
  public:
   // new_graph_walker: reads nodes_in_context from EngineConfig once, for the whole walk.
   explicit GraphWalker(const DecisionGraph& graph);
+  // Hands the slots and the stack back to the thread's kept storage, emptied.
+  ~GraphWalker();
+  GraphWalker(const GraphWalker&) = delete;
+  GraphWalker& operator=(const GraphWalker&) = delete;
 
   // One step: the index of the next node to run, or none when the walk is over (the stack is
   // empty, or a popped index refers to no node). A switch met for the first time is decided
@@ -67,10 +71,10 @@ class GraphWalker {
   NodeInput node_input_of(types::Variable merged) const;
 
   bool has_node_data(NodeIndex index) const noexcept {
-    return index < slots_.size() && slots_[index].data.has_value();
+    return index < storage_.slots.size() && storage_.slots[index].data.has_value();
   }
   const NodeData* node_data(NodeIndex index) const noexcept {
-    return has_node_data(index) ? &*slots_[index].data : nullptr;
+    return has_node_data(index) ? &*storage_.slots[index].data : nullptr;
   }
   void set_node_data(NodeIndex index, NodeData data);
 
@@ -85,7 +89,7 @@ class GraphWalker {
                                                     NodeIndex switch_node);
 
   bool is_visited(NodeIndex index) const noexcept {
-    return index < slots_.size() && slots_[index].visited;
+    return index < storage_.slots.size() && storage_.slots[index].visited;
   }
   bool is_decided_switch(NodeIndex index) const noexcept;
   void mark_switch_decided(NodeIndex index);
@@ -93,7 +97,7 @@ class GraphWalker {
   bool nodes_in_context() const noexcept { return nodes_in_context_; }
 
  private:
-  // What the walk knows of one node slot: one allocation for all of them.
+  // What the walk knows of one node slot.
   struct NodeSlot {
     std::optional<NodeData> data;
     // The slot whose output was stored next, while "$nodes" has not taken it in yet.
@@ -101,14 +105,22 @@ class GraphWalker {
     bool visited = false;
     bool decided_switch = false;
   };
+  // The slots (by node index) and the stack: the thread keeps them for its next walks, so that
+  // a walk of a graph it has seen before allocates neither.
+  struct Storage {
+    std::vector<NodeSlot> slots;
+    std::vector<NodeIndex> stack;
+  };
+  static std::vector<Storage>& idle_storage();
+  static Storage take_storage();
+  static void keep_storage(Storage storage) noexcept;
 
   void seed_with_input_nodes(const GraphSets& working);
   NodeSlot& slot(NodeIndex index);
   // "$nodes" with every output stored so far, in the order they were stored.
   const types::Variable& nodes_member() const;
 
-  std::vector<NodeSlot> slots_;  // by node index
-  std::vector<NodeIndex> stack_;
+  Storage storage_;
   std::uint64_t restarts_ = 0;
   bool nodes_in_context_;
   // "$nodes": every stored output under its node's name, taken in only when a node input first
