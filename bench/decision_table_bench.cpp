@@ -185,10 +185,12 @@ void BM_TableHandlerCollect(benchmark::State& state) { run_table_handler(state, 
 
 void BM_TableFirst(benchmark::State& state) { evaluate_table(state, "first"); }
 void BM_TableCollect(benchmark::State& state) { evaluate_table(state, "collect"); }
+#ifdef QEL_BENCH_RESPONSE_TEXT
 void BM_TableFirstAsText(benchmark::State& state) { evaluate_table(state, "first", Shape::Text); }
 void BM_TableCollectAsText(benchmark::State& state) {
   evaluate_table(state, "collect", Shape::Text);
 }
+#endif
 
 // The same rules by hand: the first matching rule's output, or every matching rule's.
 void hand_written(benchmark::State& state, bool collect) {
