@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -28,18 +29,76 @@ struct MemberRef {
   const Variable* value;
 };
 
+// The text being written. std::string's own appends are calls into the library for every
+// character; these are inlined, and the text grows without filling what is not written yet.
+class TextBuffer {
+ public:
+  explicit TextBuffer(std::string& text) noexcept : text_(text), size_(text.size()) {}
+
+  void put(char c) {
+    make_room(1);
+    text_[size_++] = c;
+  }
+  void put(std::string_view part) {
+    make_room(part.size());
+    std::memcpy(text_.data() + size_, part.data(), part.size());
+    size_ += part.size();
+  }
+  // Quoted, escaped as append_json_string escapes (which writes every text that needs it).
+  void put_json_string(std::string_view text) {
+    const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return byte < 0x20 || byte == '"' || byte == '\\';
+    });
+    if (!plain) {
+      with_string([&](std::string& whole) { types::append_json_string(whole, text); });
+      return;
+    }
+    make_room(text.size() + 2);
+    text_[size_++] = '"';
+    std::memcpy(text_.data() + size_, text.data(), text.size());
+    size_ += text.size();
+    text_[size_++] = '"';
+  }
+  // `write` appends to the text as a std::string.
+  template <class Write>
+  void with_string(Write write) {
+    finish();
+    write(text_);
+    size_ = text_.size();
+  }
+  std::string& finish() {
+    text_.resize(size_);
+    return text_;
+  }
+
+ private:
+  void make_room(std::size_t count) {
+    if (size_ + count > text_.size()) grow(count);
+  }
+  void grow(std::size_t count) {
+    std::size_t wanted = text_.capacity();
+    if (wanted < size_ + count) wanted = std::max(size_ + count, 2 * wanted);
+    // What lies past size_ is written before it is read.
+    text_.resize_and_overwrite(wanted, [](char*, std::size_t length) { return length; });
+  }
+
+  std::string& text_;
+  std::size_t size_;
+};
+
 // Writes JSON values, and Variables as the JSON values they convert to (variable_into_json),
 // into one text: the same bytes, the same refusals at the same places.
 class ResultWriter {
  public:
-  explicit ResultWriter(std::string& out) noexcept : out_(out) {}
+  explicit ResultWriter(TextBuffer& out) noexcept : out_(out) {}
 
   Written write(const JsonValue& value) {
     switch (value.kind()) {
-      case types::JsonKind::Null: out_ += "null"; return {};
-      case types::JsonKind::Bool: out_ += *value.as_bool() ? "true" : "false"; return {};
+      case types::JsonKind::Null: out_.put("null"); return {};
+      case types::JsonKind::Bool: out_.put(*value.as_bool() ? "true" : "false"); return {};
       case types::JsonKind::Number: return write_number(value.as_number()->text());
-      case types::JsonKind::String: types::append_json_string(out_, *value.as_string()); return {};
+      case types::JsonKind::String: out_.put_json_string(*value.as_string()); return {};
       case types::JsonKind::Array: return nested([&] { return write_array(*value.as_array()); });
       case types::JsonKind::Object: return nested([&] { return write_object(*value.as_object()); });
     }
@@ -48,11 +107,11 @@ class ResultWriter {
 
   Written write(const Variable& value) {
     switch (value.kind()) {
-      case types::VariableKind::Null: out_ += "null"; return {};
-      case types::VariableKind::Bool: out_ += *value.as_bool() ? "true" : "false"; return {};
+      case types::VariableKind::Null: out_.put("null"); return {};
+      case types::VariableKind::Bool: out_.put(*value.as_bool() ? "true" : "false"); return {};
       case types::VariableKind::Number: return write_decimal(*value.as_number());
       case types::VariableKind::String:
-        types::append_json_string(out_, (*value.as_string())->view());
+        out_.put_json_string((*value.as_string())->view());
         return {};
       case types::VariableKind::Array: return nested([&] { return write_array(*value.as_array()); });
       case types::VariableKind::Object:
@@ -66,14 +125,14 @@ class ResultWriter {
   template <class WriteMembers>
   Written write_object_with(WriteMembers write_members) {
     return nested([&]() -> Written {
-      out_ += '{';
+      out_.put('{');
       QEL_TRY(write_members(*this));
-      out_ += '}';
+      out_.put('}');
       return {};
     });
   }
 
-  void append(std::string_view text) { out_ += text; }
+  TextBuffer& out() noexcept { return out_; }
 
  private:
   // JSON.parse reads the text to the nearest double, as json_to_js does; what it would read
@@ -82,9 +141,9 @@ class ResultWriter {
     auto form = js_number_form(text);
     if (!form) return std::unexpected(js_number_refusal_text(std::string(text), form.error()));
     if (const std::string* digits = std::get_if<std::string>(&*form)) {
-      types::append_json_string(out_, *digits);
+      out_.put_json_string(*digits);
     } else {
-      out_ += text;
+      out_.put(text);
     }
     return {};
   }
@@ -93,9 +152,15 @@ class ResultWriter {
   // string of digits is written again. A decimal lies well within the range of a double, and
   // only integers of 19 digits or more can reach 2^63, so the others need no further look.
   Written write_decimal(const types::Decimal& number) {
-    const std::size_t start = out_.size();
-    number.append_json_number(out_);
-    const std::string_view text = std::string_view(out_).substr(start);
+    Written written;
+    out_.with_string([&](std::string& out) { written = append_decimal(out, number); });
+    return written;
+  }
+
+  static Written append_decimal(std::string& out, const types::Decimal& number) {
+    const std::size_t start = out.size();
+    number.append_json_number(out);
+    const std::string_view text = std::string_view(out).substr(start);
     constexpr std::size_t digits_below_2_pow_63 = 18;
     if (text.size() <= digits_below_2_pow_63 ||
         text.find('.') != std::string_view::npos) {
@@ -104,13 +169,13 @@ class ResultWriter {
     auto form = js_number_form(text);
     if (!form) {
       std::string refusal = js_number_refusal_text(std::string(text), form.error());
-      out_.resize(start);
+      out.resize(start);
       return std::unexpected(std::move(refusal));
     }
     if (const std::string* digits = std::get_if<std::string>(&*form)) {
       const std::string quoted = *digits;
-      out_.resize(start);
-      types::append_json_string(out_, quoted);
+      out.resize(start);
+      types::append_json_string(out, quoted);
     }
     return {};
   }
@@ -128,14 +193,14 @@ class ResultWriter {
 
   template <class Elements>
   Written write_elements(const Elements& elements) {
-    out_ += '[';
+    out_.put('[');
     bool first = true;
     for (const auto& element : elements) {
-      if (!first) out_ += ',';
+      if (!first) out_.put(',');
       first = false;
       QEL_TRY(write(element));
     }
-    out_ += ']';
+    out_.put(']');
     return {};
   }
 
@@ -143,16 +208,16 @@ class ResultWriter {
   Written write_array(const types::ArrayPtr& array) { return write_elements(*array->read()); }
 
   Written write_object(const types::JsonObject& members) {
-    out_ += '{';
+    out_.put('{');
     bool first = true;
     for (const types::JsonMember& member : members) {
-      if (!first) out_ += ',';
+      if (!first) out_.put(',');
       first = false;
-      types::append_json_string(out_, member.key);
-      out_ += ':';
+      out_.put_json_string(member.key);
+      out_.put(':');
       QEL_TRY(write(member.value));
     }
-    out_ += '}';
+    out_.put('}');
     return {};
   }
 
@@ -175,20 +240,20 @@ class ResultWriter {
     if (!std::is_sorted(order.begin(), order.end(), key_less)) {
       std::sort(order.begin(), order.end(), key_less);
     }
-    out_ += '{';
+    out_.put('{');
     bool first = true;
     for (const MemberRef& member : order) {
-      if (!first) out_ += ',';
+      if (!first) out_.put(',');
       first = false;
-      types::append_json_string(out_, member.key);
-      out_ += ':';
+      out_.put_json_string(member.key);
+      out_.put(':');
       QEL_TRY(write(*member.value));
     }
-    out_ += '}';
+    out_.put('}');
     return {};
   }
 
-  std::string& out_;
+  TextBuffer& out_;
   std::uint32_t depth_ = 0;
 };
 
@@ -200,8 +265,9 @@ std::string result_too_deep_text() {
 
 std::expected<std::string, std::string> write_result_text(const types::JsonValue& value) {
   std::string text;
-  QEL_TRY(ResultWriter(text).write(value));
-  return text;
+  TextBuffer buffer(text);
+  QEL_TRY(ResultWriter(buffer).write(value));
+  return std::move(buffer.finish());
 }
 
 std::expected<std::string, std::string> write_response_text(engine::DecisionGraphResponse response,
@@ -209,19 +275,20 @@ std::expected<std::string, std::string> write_response_text(engine::DecisionGrap
   std::string text;
   // One allocation for the text of a small response, where growing it would take several.
   text.reserve(256);
-  ResultWriter writer(text);
+  TextBuffer buffer(text);
+  ResultWriter writer(buffer);
   QEL_TRY(writer.write_object_with([&](ResultWriter& members) -> Written {
-    members.append("\"performance\":");
-    types::append_json_string(text, response.performance);
-    members.append(",\"result\":");
+    members.out().put("\"performance\":");
+    members.out().put_json_string(response.performance);
+    members.out().put(",\"result\":");
     QEL_TRY(members.write(response.result));
     if (response.trace) {
-      members.append(",\"trace\":");
+      members.out().put(",\"trace\":");
       QEL_TRY(members.write(types::serialize_by_trace_mode(mode, response.trace->to_variable())));
     }
     return {};
   }));
-  return text;
+  return std::move(buffer.finish());
 }
 
 }  // namespace qel::bindings
