@@ -3,7 +3,8 @@
 // through evaluate_decision (input node → table → output node) for 1,024 varying inputs, under
 // the hit policies first and collect. The baseline is the same rules written by hand in C++,
 // over the same inputs, in the same binary; the table's handler alone is timed too, to tell the
-// rule scan from the evaluation around it. The summary gives ns and heap allocations per
+// rule scan from the evaluation around it; and the evaluation with its response written as the
+// JSON text the Node.js module hands over. The summary gives ns and heap allocations per
 // evaluation and the ratios to the baseline.
 
 #include <benchmark/benchmark.h>
@@ -17,6 +18,9 @@
 #include <vector>
 
 #include "allocation_counter.h"
+#ifdef QEL_BENCH_RESPONSE_TEXT
+#include "bindings/nodejs/src/binding/result_text.h"
+#endif
 #include "bench/ratio_reporter.h"
 #include "core/engine/plan/decision_plan.h"
 #include "core/engine/decision/decision.h"
@@ -102,7 +106,19 @@ std::vector<Variable> input_values() {
   return values;
 }
 
-void evaluate_table(benchmark::State& state, const char* policy) {
+// The response as a JSON value, or (as the Node.js module has it) written as JSON text.
+enum class Shape { JsonValue, Text };
+
+#ifdef QEL_BENCH_RESPONSE_TEXT
+bool text_written(qel::engine::EvaluationResponse response) {
+  if (!response) return false;
+  auto text = qel::bindings::write_response_text(std::move(*response), qel::types::TraceMode::None);
+  benchmark::DoNotOptimize(text);
+  return text.has_value();
+}
+#endif
+
+void evaluate_table(benchmark::State& state, const char* policy, Shape shape = Shape::JsonValue) {
   const auto content = qel::types::read_decision_content_json(table_document(policy));
   if (!content) {
     state.SkipWithError(("the document does not read: " + content.error().display()).c_str());
@@ -123,10 +139,20 @@ void evaluate_table(benchmark::State& state, const char* policy) {
         (void)co_await qel::engine::evaluate_decision(decision, contexts[0], {});
         before = qel::bench::allocation_count();
         for (auto _ : state) {
-          auto outcome = co_await qel::engine::evaluate_decision(
-              decision, contexts[next++ % contexts.size()], {});
-          failed = failed || !outcome;
-          benchmark::DoNotOptimize(outcome);
+          const Variable& context = contexts[next++ % contexts.size()];
+          if (shape == Shape::JsonValue) {
+            auto outcome = co_await qel::engine::evaluate_decision(decision, context, {});
+            failed = failed || !outcome;
+            benchmark::DoNotOptimize(outcome);
+          } else {
+#ifdef QEL_BENCH_RESPONSE_TEXT
+            qel::engine::EvaluationResponse response =
+                co_await qel::engine::evaluate_decision_response(decision, context, {});
+            failed = !text_written(std::move(response)) || failed;
+#else
+            failed = true;
+#endif
+          }
         }
       },
       asio::detached);
@@ -159,6 +185,12 @@ void BM_TableHandlerCollect(benchmark::State& state) { run_table_handler(state, 
 
 void BM_TableFirst(benchmark::State& state) { evaluate_table(state, "first"); }
 void BM_TableCollect(benchmark::State& state) { evaluate_table(state, "collect"); }
+#ifdef QEL_BENCH_RESPONSE_TEXT
+void BM_TableFirstAsText(benchmark::State& state) { evaluate_table(state, "first", Shape::Text); }
+void BM_TableCollectAsText(benchmark::State& state) {
+  evaluate_table(state, "collect", Shape::Text);
+}
+#endif
 
 // The same rules by hand: the first matching rule's output, or every matching rule's.
 void hand_written(benchmark::State& state, bool collect) {
@@ -186,6 +218,10 @@ void BM_HandWrittenCollect(benchmark::State& state) { hand_written(state, true);
 
 BENCHMARK(BM_TableFirst);
 BENCHMARK(BM_TableCollect);
+#ifdef QEL_BENCH_RESPONSE_TEXT
+BENCHMARK(BM_TableFirstAsText);
+BENCHMARK(BM_TableCollectAsText);
+#endif
 BENCHMARK(BM_TableHandlerFirst);
 BENCHMARK(BM_TableHandlerCollect);
 BENCHMARK(BM_HandWrittenFirst);
@@ -197,6 +233,10 @@ int main(int argc, char** argv) {
   return qel::bench::run_with_ratios(argc, argv,
                                      {{"BM_TableFirst", "BM_HandWrittenFirst"},
                                       {"BM_TableCollect", "BM_HandWrittenCollect"},
+#ifdef QEL_BENCH_RESPONSE_TEXT
+                                      {"BM_TableFirstAsText", "BM_HandWrittenFirst"},
+                                      {"BM_TableCollectAsText", "BM_HandWrittenCollect"},
+#endif
                                       {"BM_TableHandlerFirst", "BM_HandWrittenFirst"},
                                       {"BM_TableHandlerCollect", "BM_HandWrittenCollect"}});
 }

@@ -151,6 +151,11 @@ inline constexpr std::uint64_t max_js_conversion_values = std::uint64_t{1} << 23
 // result of an unfinished pass. Real decisions hold a handful of switches.
 inline constexpr std::uint64_t max_walk_restarts = 1000;
 
+// The walk's per-node state and stack are kept by each thread for its next walks, so that a walk
+// allocates none of them; storage grown past this many node slots is let go instead of being
+// kept (a walk of a larger graph allocates its own).
+inline constexpr std::size_t max_kept_walk_node_slots = 1024;
+
 // Node runs and decision loads of one evaluation, nested decisions and the evaluations its
 // function code starts included. A small document whose decision nodes load itself again, a
 // few times per level, costs work exponential in its depth while every level stays under the

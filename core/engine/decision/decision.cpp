@@ -19,8 +19,11 @@ Decision create_decision(const DecisionEngine& engine,
   return Decision(std::move(content), engine.loader(), engine.adapter());
 }
 
-asio::awaitable<EvaluationJson> evaluate_decision(Decision decision, types::Variable context,
-                                                  EvaluationOptions options) {
+namespace {
+
+// The evaluation's graph, or the failure JSON of a graph that cannot be built.
+std::expected<DecisionGraph, types::JsonValue> evaluation_graph(const Decision& decision,
+                                                                const EvaluationOptions& options) {
   // Compiled validators stay with the decision; the function runtime is the evaluation's own.
   NodeExtensions extensions = evaluation_extensions(decision.validator_cache(), decision.loader(),
                                                     decision.adapter());
@@ -29,25 +32,71 @@ asio::awaitable<EvaluationJson> evaluate_decision(Decision decision, types::Vari
                                                         0, options.max_depth,
                                                         options.trace != TraceMode::None});
   if (!graph) {
-    co_return std::unexpected(
+    return std::unexpected(
         error_json(EvaluationError::InvalidGraph{std::move(graph.error())}, options.trace));
   }
+  return std::move(*graph);
+}
+
+// The success as the response form's caller receives it.
+DecisionGraphResponse as_walked(DecisionGraphResponse response, TraceMode) { return response; }
+
+// Both forms walk the graph themselves, rather than one awaiting the other: a coroutine frame
+// fewer per evaluation.
+template <class Outcome, class Shape>
+asio::awaitable<Outcome> evaluate_shaped(Decision decision, types::Variable context,
+                                         EvaluationOptions options, Shape shape) {
+  auto graph = evaluation_graph(decision, options);
+  if (!graph) co_return std::unexpected(std::move(graph.error()));
   GraphEvaluation outcome = co_await evaluate_graph(*graph, std::move(context));
   if (!outcome) co_return std::unexpected(error_json(std::move(outcome.error()), options.trace));
-  co_return response_json(std::move(*outcome), options.trace);
+  co_return shape(std::move(*outcome), options.trace);
+}
+
+template <class Outcome, class Shape>
+asio::awaitable<Outcome> evaluate_by_key_shaped(DecisionEngine engine, std::string key,
+                                                types::Variable context,
+                                                EvaluationOptions options, Shape shape) {
+  LoadResult loaded = co_await engine.loader()->load(key);
+  if (!loaded) co_return failed_load(loaded.error());
+  Decision decision = create_decision(engine, std::move(*loaded));
+  Outcome outcome = co_await evaluate_shaped<Outcome>(std::move(decision), std::move(context),
+                                                      options, shape);
+  co_return outcome;
+}
+
+}  // namespace
+
+asio::awaitable<EvaluationJson> evaluate_decision(Decision decision, types::Variable context,
+                                                  EvaluationOptions options) {
+  return evaluate_shaped<EvaluationJson>(std::move(decision), std::move(context),
+                                         std::move(options), response_json);
+}
+
+asio::awaitable<EvaluationResponse> evaluate_decision_response(Decision decision,
+                                                               types::Variable context,
+                                                               EvaluationOptions options) {
+  return evaluate_shaped<EvaluationResponse>(std::move(decision), std::move(context),
+                                             std::move(options), as_walked);
 }
 
 asio::awaitable<EvaluationJson> evaluate_by_key(DecisionEngine engine, std::string key,
                                                 types::Variable context,
                                                 EvaluationOptions options) {
-  LoadResult loaded = co_await engine.loader()->load(key);
-  if (!loaded) co_return failed_load(loaded.error());
-  Decision decision = create_decision(engine, std::move(*loaded));
-  EvaluationJson outcome = co_await evaluate_decision(std::move(decision), std::move(context), options);
-  co_return outcome;
+  return evaluate_by_key_shaped<EvaluationJson>(std::move(engine), std::move(key),
+                                                std::move(context), std::move(options),
+                                                response_json);
 }
 
-EvaluationJson failed_load(const LoaderError& error) {
+asio::awaitable<EvaluationResponse> evaluate_by_key_response(DecisionEngine engine, std::string key,
+                                                             types::Variable context,
+                                                             EvaluationOptions options) {
+  return evaluate_by_key_shaped<EvaluationResponse>(std::move(engine), std::move(key),
+                                                    std::move(context), std::move(options),
+                                                    as_walked);
+}
+
+std::unexpected<types::JsonValue> failed_load(const LoaderError& error) {
   return std::unexpected(types::JsonValue(error.display()));
 }
 

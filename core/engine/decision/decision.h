@@ -55,6 +55,11 @@ Decision create_decision(const DecisionEngine& engine,
 // cannot be built fails with InvalidGraph before the depth limit is looked at.
 asio::awaitable<EvaluationJson> evaluate_decision(Decision decision, types::Variable context,
                                                   EvaluationOptions options);
+// The same evaluation, its response left as the walk made it (for response_json, or a writer of
+// the same JSON's text); a failure is its JSON as above. Not for other threads.
+asio::awaitable<EvaluationResponse> evaluate_decision_response(Decision decision,
+                                                               types::Variable context,
+                                                               EvaluationOptions options);
 
 // Loads the decision under the key and evaluates it as a Decision of the loaded document (whose
 // plan the document keeps). A failed load completes with failure whose JSON is a string, the
@@ -62,9 +67,12 @@ asio::awaitable<EvaluationJson> evaluate_decision(Decision decision, types::Vari
 asio::awaitable<EvaluationJson> evaluate_by_key(DecisionEngine engine, std::string key,
                                                 types::Variable context,
                                                 EvaluationOptions options);
+asio::awaitable<EvaluationResponse> evaluate_by_key_response(DecisionEngine engine, std::string key,
+                                                             types::Variable context,
+                                                             EvaluationOptions options);
 
 // How a failed load ends an evaluation by key: failure whose JSON is the error's display text.
-EvaluationJson failed_load(const LoaderError& error);
+std::unexpected<types::JsonValue> failed_load(const LoaderError& error);
 
 // Builds and validates the graph, running no node: MissingNode, InvalidInputCount or
 // CyclicGraph.

@@ -1,6 +1,5 @@
 #include "core/engine/walk/evaluate_graph.h"
 
-#include <variant>
 
 #include "core/engine/walk/node_run.h"
 #include "core/types/support/expected.h"
@@ -20,32 +19,20 @@ std::expected<void, EvaluationError> check_graph(const DecisionGraph& graph) {
 
 }  // namespace
 
+// Handlers that never wait are run by the walk itself, outside this frame, so that the frame
+// holds no more than the walk and the operation awaited.
 asio::awaitable<GraphEvaluation> evaluate_graph(DecisionGraph& graph, types::Variable input) {
   const WalkClock::time_point walk_start = WalkClock::now();
   QEL_CO_TRY(check_graph(graph));
   GraphWalk walk(graph, std::move(input));
   while (true) {
-    QEL_CO_ASSIGN_OR_RETURN(const std::optional<NodeIndex> index, walk.next_node());
-    if (!index) break;
-    if (graph.config.extensions.stop.stop_requested()) {
-      co_return std::unexpected(EvaluationError::NodeError{
-          graph.working().node_record(*index)->id, BoxedError::message("Evaluation stopped"),
-          std::nullopt});
-    }
-    QEL_CO_ASSIGN_OR_RETURN(std::optional<GraphWalk::StartedNode> started, walk.start_node(*index));
-    if (!started) continue;
-    // Handlers that never wait have their result already; no coroutine runs for them. (No
-    // co_await inside a conditional expression: GCC 12 mishandles its temporaries.)
-    std::optional<NodeResult> result;
-    if (started->run.is_ready()) {
-      result.emplace(std::move(started->run).take_ready());
-    } else {
-      result.emplace(co_await std::move(started->run).take_pending());
-    }
-    // The walk ends at the first output node that runs, whatever is left on the stack.
-    const bool ends_walk = std::holds_alternative<types::OutputNodeContent>(started->node->kind);
-    QEL_CO_TRY(walk.finish_node(*index, std::move(*started), std::move(*result)));
-    if (ends_walk) break;
+    auto waiting = walk.run_until_wait();
+    if (!waiting) co_return std::unexpected(std::move(waiting.error()));
+    if (!*waiting) break;
+    NodeResult result = co_await std::move(**waiting);
+    auto over = walk.finish_pending(std::move(result));
+    if (!over) co_return std::unexpected(std::move(over.error()));
+    if (*over) break;
   }
   co_return walk.response(walk_start);
 }

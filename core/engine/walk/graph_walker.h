@@ -46,6 +46,10 @@ class GraphWalker {
  public:
   // new_graph_walker: reads nodes_in_context from EngineConfig once, for the whole walk.
   explicit GraphWalker(const DecisionGraph& graph);
+  // Hands the slots and the stack back to the thread's kept storage, emptied.
+  ~GraphWalker();
+  GraphWalker(const GraphWalker&) = delete;
+  GraphWalker& operator=(const GraphWalker&) = delete;
 
   // One step: the index of the next node to run, or none when the walk is over (the stack is
   // empty, or a popped index refers to no node). A switch met for the first time is decided
@@ -67,10 +71,10 @@ class GraphWalker {
   NodeInput node_input_of(types::Variable merged) const;
 
   bool has_node_data(NodeIndex index) const noexcept {
-    return index < node_data_.size() && node_data_[index].has_value();
+    return index < storage_.slots.size() && storage_.slots[index].data.has_value();
   }
   const NodeData* node_data(NodeIndex index) const noexcept {
-    return has_node_data(index) ? &*node_data_[index] : nullptr;
+    return has_node_data(index) ? &*storage_.slots[index].data : nullptr;
   }
   void set_node_data(NodeIndex index, NodeData data);
 
@@ -85,7 +89,7 @@ class GraphWalker {
                                                     NodeIndex switch_node);
 
   bool is_visited(NodeIndex index) const noexcept {
-    return index < visited_.size() && visited_[index];
+    return index < storage_.slots.size() && storage_.slots[index].visited;
   }
   bool is_decided_switch(NodeIndex index) const noexcept;
   void mark_switch_decided(NodeIndex index);
@@ -93,18 +97,40 @@ class GraphWalker {
   bool nodes_in_context() const noexcept { return nodes_in_context_; }
 
  private:
-  void seed_with_input_nodes(const GraphSets& working);
+  // What the walk knows of one node slot.
+  struct NodeSlot {
+    std::optional<NodeData> data;
+    // The slot whose output was stored next, while "$nodes" has not taken it in yet.
+    NodeIndex next_stored = no_graph_index;
+    bool visited = false;
+    bool decided_switch = false;
+  };
+  // The slots (by node index) and the stack: the thread keeps them for its next walks, so that
+  // a walk of a graph it has seen before allocates neither.
+  struct Storage {
+    std::vector<NodeSlot> slots;
+    std::vector<NodeIndex> stack;
+  };
+  static std::vector<Storage>& idle_storage();
+  static Storage take_storage();
+  static void keep_storage(Storage storage) noexcept;
 
-  std::vector<NodeIndex> stack_;
-  std::vector<bool> decided_switches_;  // one bit per node slot
-  std::vector<std::optional<NodeData>> node_data_;  // by node index
-  std::vector<bool> visited_;                       // one bit per node slot
+  void seed_with_input_nodes(const GraphSets& working);
+  NodeSlot& slot(NodeIndex index);
+  // "$nodes" with every output stored so far, in the order they were stored.
+  const types::Variable& nodes_member() const;
+
+  Storage storage_;
   std::uint64_t restarts_ = 0;
   bool nodes_in_context_;
-  // "$nodes", kept in step with node_data_: every stored output under its node's name. Node
-  // inputs share it; it is copied before a change only while one of them still holds it, so a
-  // chain of n nodes costs n insertions, not n² copies.
-  types::Variable nodes_;
+  // "$nodes": every stored output under its node's name, taken in only when a node input first
+  // needs it (most walks never do: an input node, an output node without a schema), in the order
+  // the outputs were stored. Node inputs share it; it is copied before a change only while one of
+  // them still holds it, so a chain of n nodes costs n insertions, not n² copies.
+  mutable types::Variable nodes_;
+  // The stored outputs "$nodes" has not taken in yet, as a list through the slots.
+  mutable NodeIndex first_untaken_ = no_graph_index;
+  NodeIndex last_stored_ = no_graph_index;
 };
 
 }  // namespace qel::engine

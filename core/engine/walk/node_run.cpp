@@ -5,6 +5,7 @@
 #include "core/engine/nodes/unshared_insert.h"
 #include "core/engine/trace/duration_text.h"
 #include "core/expression/isolate/isolate_error.h"
+#include "core/types/support/expected.h"
 #include "core/types/variable/expansion.h"
 
 namespace qel::engine {
@@ -40,11 +41,41 @@ EvaluationError GraphWalk::node_failure(types::SharedString node_id, BoxedError 
   return EvaluationError::NodeError{std::move(node_id), std::move(source), std::move(trace)};
 }
 
+std::expected<std::optional<asio::awaitable<NodeResult>>, EvaluationError>
+GraphWalk::run_until_wait() {
+  while (true) {
+    QEL_ASSIGN_OR_RETURN(const std::optional<NodeIndex> index, next_node());
+    if (!index) return std::nullopt;
+    if (graph_.config.extensions.stop.stop_requested()) {
+      return std::unexpected(EvaluationError::NodeError{
+          graph_.working().node_record(*index)->id, BoxedError::message("Evaluation stopped"),
+          std::nullopt});
+    }
+    QEL_ASSIGN_OR_RETURN(std::optional<StartedNode> started, start_node(*index));
+    if (!started) continue;
+    if (!started->run.is_ready()) {
+      asio::awaitable<NodeResult> operation = std::move(started->run).take_pending();
+      pending_.emplace(std::move(*started));
+      return operation;
+    }
+    NodeResult result = std::move(started->run).take_ready();
+    QEL_ASSIGN_OR_RETURN(const bool over, finish_node(std::move(*started), std::move(result)));
+    if (over) return std::nullopt;
+  }
+}
+
+std::expected<bool, EvaluationError> GraphWalk::finish_pending(NodeResult result) {
+  StartedNode started = std::move(*pending_);
+  pending_.reset();
+  return finish_node(std::move(started), std::move(result));
+}
+
 std::expected<std::optional<GraphWalk::StartedNode>, EvaluationError> GraphWalk::start_node(
     NodeIndex index) {
   walker_.push_successors(graph_, index);
   if (walker_.has_node_data(index)) return std::nullopt;
-  const WalkClock::time_point start = WalkClock::now();
+  // A node's time is its trace entry's alone.
+  const WalkClock::time_point start = trace_ ? WalkClock::now() : WalkClock::time_point();
   const std::shared_ptr<const types::DecisionNode>& node = graph_.working().node_record(index);
   if (!graph_.config.extensions.budget->take_node_run()) {
     return std::unexpected(node_failure(node->id, BoxedError(NodeRunLimitExceeded{})));
@@ -53,7 +84,7 @@ std::expected<std::optional<GraphWalk::StartedNode>, EvaluationError> GraphWalk:
   NodeContext context = new_node_context(graph_.config, *node, std::move(input.input));
   NodeRun run = dispatch_node(node, std::move(context), evaluation_input_, input.plain,
                               graph_.plan(), index);
-  return StartedNode{node, std::move(run), std::move(input.plain), start};
+  return StartedNode{index, node, std::move(run), std::move(input.plain), start};
 }
 
 NodeInput GraphWalk::assembled_input(const types::DecisionNode& node, NodeIndex index) const {
@@ -70,9 +101,10 @@ NodeInput GraphWalk::assembled_input(const types::DecisionNode& node, NodeIndex 
   return walker_.node_input(graph_, index);
 }
 
-std::expected<void, EvaluationError> GraphWalk::finish_node(NodeIndex index, StartedNode started,
+std::expected<bool, EvaluationError> GraphWalk::finish_node(StartedNode started,
                                                             NodeResult result) {
-  const std::chrono::nanoseconds elapsed = elapsed_since(started.start);
+  const std::chrono::nanoseconds elapsed =
+      trace_ ? elapsed_since(started.start) : std::chrono::nanoseconds(0);
   const types::DecisionNode& node = *started.node;
   // Before the trace entry is made, which shares the output.
   if (result) strip_nodes_member(result->output);
@@ -85,8 +117,8 @@ std::expected<void, EvaluationError> GraphWalk::finish_node(NodeIndex index, Sta
     return std::unexpected(
         node_failure(std::move(result.error().node_id), std::move(result.error().source)));
   }
-  walker_.set_node_data(index, NodeData{std::move(result->output), node.name});
-  return {};
+  walker_.set_node_data(started.index, NodeData{std::move(result->output), node.name});
+  return std::holds_alternative<types::OutputNodeContent>(node.kind);
 }
 
 bool GraphWalk::fits_expansion_budgets(const Variable& plain_input, const NodeResult& result) {

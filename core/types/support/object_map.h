@@ -131,6 +131,17 @@ class ObjectMap {
   }
   ~ObjectMap() = default;
 
+  // A new map of the entries of `other` whose value `keep` accepts, in their order. The keys are
+  // those of one map, so none is looked up on the way in.
+  template <class Keep>
+  static ObjectMap copy_if(const ObjectMap& other, Keep&& keep) {
+    ObjectMap copy(other.size());
+    for (const auto& [key, value] : other) {
+      if (keep(value)) copy.append(key, value, copy.hash_of(key->view()));
+    }
+    return copy;
+  }
+
   std::size_t size() const noexcept { return live_; }
   bool empty() const noexcept { return live_ == 0; }
 

@@ -224,6 +224,28 @@ TEST(ObjectMap, CopiesShareTheKeyTexts) {
   EXPECT_EQ((*copy.begin()).first, key);
 }
 
+// Small maps and those past the scanned size (indexed): the kept entries in order, each found.
+TEST(ObjectMap, CopyIfKeepsTheAcceptedEntriesInOrder) {
+  for (const int size : {5, 40}) {
+    Map original = counting_map(size);
+    original.remove(key_of(3));
+    const Map odd = Map::copy_if(original, [](int value) { return value % 2 == 1; });
+    std::vector<std::string> expected;
+    for (int i = 1; i < size; i += 2) {
+      if (i != 3) expected.push_back(key_of(i));
+    }
+    EXPECT_EQ(keys_in_order(odd), expected) << size;
+    EXPECT_EQ(odd.size(), expected.size());
+    for (int i = 0; i < size; ++i) {
+      const int* found = odd.find(key_of(i));
+      EXPECT_EQ(found != nullptr, i % 2 == 1 && i != 3) << i;
+      if (found != nullptr) {
+        EXPECT_EQ(*found, i);
+      }
+    }
+  }
+}
+
 TEST(ObjectMap, EntryCreatesOnlyWhenVacant) {
   for (const int n : {0, 8, 16, 50}) {  // at 16 the vacant entry is the one that builds the index
     Map map = counting_map(n);

@@ -9,7 +9,7 @@
 namespace qel::bindings {
 namespace {
 
-bool is_integer_text(const std::string& text) noexcept {
+bool is_integer_text(std::string_view text) noexcept {
   std::size_t position = text.starts_with('-') ? 1 : 0;
   if (position == text.size()) return false;
   for (; position < text.size(); ++position) {
@@ -111,7 +111,7 @@ std::optional<types::JsonNumber> document_number_from_double(double value) {
   return types::JsonNumber::from_signed(static_cast<std::int64_t>(whole));
 }
 
-std::expected<JsNumberForm, NumberTextError> js_number_form(const std::string& text) {
+std::expected<JsNumberForm, NumberTextError> js_number_form(std::string_view text) {
   const char* const first = text.data();
   const char* const last = first + text.size();
   if (is_integer_text(text)) {
@@ -123,7 +123,7 @@ std::expected<JsNumberForm, NumberTextError> js_number_form(const std::string& t
     std::uint64_t unsigned_integer = 0;
     if (const auto [end, ec] = std::from_chars(first, last, unsigned_integer);
         ec == std::errc{} && end == last) {
-      return JsNumberForm(text);
+      return JsNumberForm(std::string(text));
     }
     // Past both 64-bit ranges: the nearest double, read below.
   }

@@ -6,6 +6,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "core/types/json/json_value.h"
@@ -47,7 +48,7 @@ enum class NumberTextError : std::uint8_t {
   Malformed,   // not a JSON number; values made by the engine never are
 };
 
-std::expected<JsNumberForm, NumberTextError> js_number_form(const std::string& text);
+std::expected<JsNumberForm, NumberTextError> js_number_form(std::string_view text);
 
 // The message of a number refused by js_number_form: "Number 1e400 has no JavaScript form: ...".
 std::string js_number_refusal_text(const std::string& text, NumberTextError error);

@@ -58,7 +58,8 @@ SettleStep error_step(ResultForm form, ErrorValue error) {
 }
 
 // An evaluation's failure JSON reaches JavaScript as its compact text, with no cause chain.
-SettleStep evaluation_step(ResultForm form, engine::EvaluationJson outcome) {
+SettleStep evaluation_step(ResultForm form, engine::EvaluationResponse outcome,
+                           types::TraceMode mode) {
   if (!outcome) {
     std::string text;
     types::write_json_text(outcome.error(), text);
@@ -66,7 +67,8 @@ SettleStep evaluation_step(ResultForm form, engine::EvaluationJson outcome) {
   }
   // Written here on the worker, which also frees the response; a result that has no
   // JavaScript form rejects in both forms.
-  return value_step(form, [text = write_result_text(*outcome)](napi_env env) -> Settled {
+  return value_step(form, [text = write_response_text(std::move(*outcome), mode)](
+                              napi_env env) -> Settled {
     if (!text) return std::unexpected(own_error(text.error()));
     return parse_result_text(env, *text);
   });
@@ -90,12 +92,12 @@ asio::awaitable<void> evaluation_job(ContextText context, engine::EvaluationOpti
     settler.settle(error_step(form, own_error(variable.error())));
     co_return;
   }
-  engine::EvaluationJson outcome = co_await evaluate(std::move(*variable), options);
+  engine::EvaluationResponse outcome = co_await evaluate(std::move(*variable), options);
   if (options.stop.stop_requested()) {
     cancelled();
     co_return;
   }
-  settler.settle(evaluation_step(form, std::move(outcome)));
+  settler.settle(evaluation_step(form, std::move(outcome), options.trace));
 }
 
 // "Failed to find decision with key = k", caused by the loader error and its own causes.
@@ -131,12 +133,13 @@ std::expected<napi_value, ErrorValue> evaluate_decision_here(
   SettleStep step = [&] {
     auto variable = context_variable(context);
     if (!variable) return error_step(form, own_error(variable.error()));
+    const engine::EvaluationOptions completed = complete_options(options);
     InlineOutcome run = evaluate_inline(
         *decision->plan(),
-        engine::evaluate_decision(*decision, std::move(*variable), complete_options(options)));
+        engine::evaluate_decision_response(*decision, std::move(*variable), completed));
     took = run.took;
     if (!run.outcome) return error_step(form, fixed_error(hook_timed_out_text));
-    return evaluation_step(form, std::move(*run.outcome));
+    return evaluation_step(form, std::move(*run.outcome), completed.trace);
   }();
   runs.note_run(env, took);
   return settled_promise(env, std::move(step));
@@ -193,14 +196,14 @@ struct KeyedEvaluation {
   }
 };
 
-asio::awaitable<engine::EvaluationJson> evaluate_bytes(
+asio::awaitable<engine::EvaluationResponse> evaluate_bytes(
     std::shared_ptr<const engine::DecisionEngine> engine, std::shared_ptr<DecisionLoader> loader,
     std::string key, std::string bytes, types::Variable context,
     engine::EvaluationOptions options) {
   engine::LoadResult loaded = loader->read_bytes(key, bytes);
   if (!loaded) co_return engine::failed_load(loaded.error());
-  auto evaluation = engine::evaluate_decision(engine::create_decision(*engine, std::move(*loaded)),
-                                              std::move(context), options);
+  auto evaluation = engine::evaluate_decision_response(
+      engine::create_decision(*engine, std::move(*loaded)), std::move(context), options);
   co_return co_await std::move(evaluation);
 }
 
@@ -220,25 +223,30 @@ void finish_by_key(napi_env env, KeyedEvaluation job, LoadedHere loaded) {
         });
   }
   engine::LoadResult& result = std::get<engine::LoadResult>(loaded);
-  if (!result) return job.settle(env, evaluation_step(job.form, engine::failed_load(result.error())));
+  if (!result) {
+    return job.settle(
+        env, evaluation_step(job.form, engine::failed_load(result.error()), job.options.trace));
+  }
   auto decision = std::make_shared<const engine::Decision>(
       engine::create_decision(*job.engine, std::move(*result)));
   if (env != nullptr && may_evaluate_inline(*decision->plan())) {
     InlineOutcome run = evaluate_inline(
         *decision->plan(),
-        engine::evaluate_decision(*decision, std::move(job.variable), job.options));
+        engine::evaluate_decision_response(*decision, std::move(job.variable), job.options));
     if (ModuleInstance* instance = module_instance(env)) {
       instance->inline_runs().note_run(env, run.took);
     }
     return job.settle(env, run.outcome
-                               ? evaluation_step(job.form, std::move(*run.outcome))
+                               ? evaluation_step(job.form, std::move(*run.outcome),
+                                                 job.options.trace)
                                : error_step(job.form, fixed_error(hook_timed_out_text)));
   }
   spawn_evaluation(std::move(job.context), std::move(job.options), job.form,
                    std::move(job.settler),
                    [decision = std::move(decision)](types::Variable variable,
                                                     engine::EvaluationOptions options) {
-                     return engine::evaluate_decision(*decision, std::move(variable), options);
+                     return engine::evaluate_decision_response(*decision, std::move(variable),
+                                                               options);
                    });
 }
 
@@ -278,7 +286,8 @@ std::expected<napi_value, ErrorValue> launch_engine_evaluation(
       env, std::move(context), options, form, std::move(stop),
       [engine = std::move(engine), key = std::move(key)](
           types::Variable variable, engine::EvaluationOptions evaluation) mutable {
-        return engine::evaluate_by_key(*engine, std::move(key), std::move(variable), evaluation);
+        return engine::evaluate_by_key_response(*engine, std::move(key), std::move(variable),
+                                                evaluation);
       });
 }
 
@@ -293,7 +302,7 @@ std::expected<napi_value, ErrorValue> launch_decision_evaluation(
       env, std::move(context), options, form, std::move(stop),
       [decision = std::move(decision)](types::Variable variable,
                                        engine::EvaluationOptions evaluation) {
-        return engine::evaluate_decision(*decision, std::move(variable), evaluation);
+        return engine::evaluate_decision_response(*decision, std::move(variable), evaluation);
       });
 }
 

@@ -24,13 +24,13 @@ bool may_evaluate_inline(const engine::DecisionPlan& plan) noexcept {
 }
 
 InlineOutcome evaluate_inline(const engine::DecisionPlan& plan,
-                              asio::awaitable<engine::EvaluationJson> evaluation) {
+                              asio::awaitable<engine::EvaluationResponse> evaluation) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
-  std::optional<engine::EvaluationJson> outcome;
+  std::optional<engine::EvaluationResponse> outcome;
   asio::io_context& context = inline_context();
   asio::co_spawn(context, std::move(evaluation),
-                 [&outcome](std::exception_ptr error, engine::EvaluationJson result) {
+                 [&outcome](std::exception_ptr error, engine::EvaluationResponse result) {
                    if (!error) outcome.emplace(std::move(result));
                  });
   context.run();

@@ -18,13 +18,13 @@ bool may_evaluate_inline(const engine::DecisionPlan& plan) noexcept;
 
 struct InlineOutcome {
   // Nothing when the evaluation threw (out of memory).
-  std::optional<engine::EvaluationJson> outcome;
+  std::optional<engine::EvaluationResponse> outcome;
   std::chrono::nanoseconds took;
 };
 
 // Runs the evaluation of `plan` here; one that took longer than the thread may be held marks the
 // plan (DecisionPlan::note_inline_time), so that later ones go to the workers.
 InlineOutcome evaluate_inline(const engine::DecisionPlan& plan,
-                              asio::awaitable<engine::EvaluationJson> evaluation);
+                              asio::awaitable<engine::EvaluationResponse> evaluation);
 
 }  // namespace qel::bindings
