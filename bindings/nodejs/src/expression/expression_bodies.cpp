@@ -1,10 +1,8 @@
 #include "bindings/nodejs/src/expression/expression_bodies.h"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 
 #include "bindings/nodejs/src/binding/context_text.h"
 #include "bindings/nodejs/src/binding/program_cache.h"
