@@ -7,7 +7,6 @@
 // dominates reading, to about one per container and one per new text.
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -24,13 +23,17 @@ namespace qel::types {
 // "invalid number" for a number the number text rule cannot read.
 std::expected<Variable, std::string_view> variable_from_parsed_number(const ParsedNumber& number);
 
-class VariableBuilder {
- public:
-  // How an object's members are ordered: as the text writes them, or sorted by key in the byte
-  // order of JsonObject, as a Variable made from a JsonValue or JsonGraph has them. Either way a
-  // repeated key keeps its last value.
-  enum class MemberOrder : std::uint8_t { AsWritten, ByKey };
+// How an object's members are ordered: as the text writes them, or sorted by key in the byte
+// order of JsonObject, as a Variable made from a JsonValue or JsonGraph has them. Either way a
+// repeated key keeps its last value.
+enum class MemberOrder : std::uint8_t { AsWritten, ByKey };
 
+// The short texts a thread has read lately, shared by every builder on the thread.
+SharedTextPtr recent_shared_text(std::string_view text);
+
+template <MemberOrder Order>
+class BasicVariableBuilder {
+ public:
   using Value = Variable;
   struct Array {
     std::size_t base;
@@ -39,14 +42,12 @@ class VariableBuilder {
     std::size_t base;
   };
 
-  explicit VariableBuilder(MemberOrder order = MemberOrder::AsWritten) noexcept : order_(order) {}
-
   Value null_value() { return Variable(); }
   Value bool_value(bool value) { return Variable(value); }
   std::expected<Value, std::string_view> number_value(const ParsedNumber& number) {
     return variable_from_parsed_number(number);
   }
-  Value string_value(std::string_view text) { return Variable(text_for(text)); }
+  Value string_value(std::string_view text) { return Variable(recent_shared_text(text)); }
 
   Array begin_array() { return Array{pending_elements_->size()}; }
   void push(Array&, Value&& value) { pending_elements_->push_back(std::move(value)); }
@@ -60,12 +61,12 @@ class VariableBuilder {
 
   Object begin_object() { return Object{pending_members_->size()}; }
   void insert(Object&, std::string_view key, Value&& value) {
-    pending_members_->emplace_back(text_for(key), std::move(value));
+    pending_members_->emplace_back(recent_shared_text(key), std::move(value));
   }
   Value finish_object(Object&& object) {
     const auto first = pending_members_->begin() + static_cast<std::ptrdiff_t>(object.base);
     const auto last = pending_members_->end();
-    if (order_ == MemberOrder::ByKey) {
+    if constexpr (Order == MemberOrder::ByKey) {
       const auto key_less = [](const Member& a, const Member& b) {
         return a.first->view() < b.first->view();
       };
@@ -81,44 +82,10 @@ class VariableBuilder {
  private:
   using Member = std::pair<SharedTextPtr, Variable>;
 
-  static constexpr std::size_t shared_text_limit = 32;  // longer texts rarely repeat
-  static constexpr std::size_t recent_text_slots = 512;
-
-  struct RecentText {
-    SharedTextPtr text;
-    std::size_t hash = 0;
-  };
-
-  // A direct-mapped cache: a miss simply replaces the slot, so no input can make it costly. The
-  // slot keeps the text's hash beside it, so that a miss is told without reading the old text,
-  // which a large document has long pushed out of the processor's caches.
-  static SharedTextPtr text_for(std::string_view text) {
-    if (text.size() > shared_text_limit) {
-      return shared_text(text);
-    }
-    std::size_t hash = text.size();
-    for (char c : text) {
-      hash = (hash * 31) ^ static_cast<unsigned char>(c);
-    }
-    RecentText& slot = recent_texts()[hash % recent_text_slots];
-    if (slot.hash != hash || !slot.text || slot.text->view() != text) {
-      slot.text = shared_text(text);
-      slot.hash = hash;
-    }
-    return slot.text;
-  }
-
-  // Kept from read to read on each thread: the contexts of a decision arrive again and again
-  // with the same keys and many of the same values. At most 512 texts of 32 bytes or fewer,
-  // used only by the thread that made them, like every Variable.
-  static std::array<RecentText, recent_text_slots>& recent_texts() noexcept {
-    thread_local std::array<RecentText, recent_text_slots> texts;
-    return texts;
-  }
-
-  MemberOrder order_;
   PendingStack<Variable> pending_elements_;
   PendingStack<Member> pending_members_;
 };
+
+using VariableBuilder = BasicVariableBuilder<MemberOrder::AsWritten>;
 
 }  // namespace qel::types

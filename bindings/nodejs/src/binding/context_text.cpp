@@ -115,10 +115,8 @@ class GraphBuilder {
 // so its exact value is the one the graph's round trip through the double keeps. A number the
 // exact decimal cannot hold is reported once the whole text has read, as the graph's conversion
 // reports it after the reading's own errors.
-class ContextBuilder : public types::VariableBuilder {
+class ContextBuilder : public types::BasicVariableBuilder<types::MemberOrder::ByKey> {
  public:
-  ContextBuilder() noexcept : VariableBuilder(MemberOrder::ByKey) {}
-
   bool refused_number() const noexcept { return refused_number_; }
 
   std::expected<Value, std::string_view> number_value(const types::ParsedNumber& number) {
