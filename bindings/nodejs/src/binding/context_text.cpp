@@ -176,6 +176,8 @@ std::expected<types::Variable, std::string> context_variable(const types::JsonGr
 }
 
 std::expected<types::Variable, std::string> context_variable(const ContextText& context) {
+  // Every call without a context gives this text: it needs no reader.
+  if (context.text == "null") return types::Variable();
   // Repeated containers need the graph, which makes each of them once.
   if (!context.repeats.empty()) {
     auto graph = read_context_text(context);
