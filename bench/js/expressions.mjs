@@ -160,7 +160,7 @@ const rows = [
 
 // Context conversion against JSON.stringify of the same object, by size.
 const conversionRows = [];
-for (const size of [1, 10, 100, 1000, 10000]) conversionRows.push([`${size} number keys`, keyedObject(size)]);
+for (const size of [1, 10, 100, 1000, 10000, 100000]) conversionRows.push([`${size} number keys`, keyedObject(size)]);
 for (const size of [10, 100, 1000, 10000]) conversionRows.push([`array of ${size} numbers`, numberArray(size)]);
 
 const best = new Map();

@@ -10,6 +10,7 @@
 
 #include "core/types/json/json_reader.h"
 #include "core/types/variable/json_conversion.h"
+#include "core/types/variable/variable_builder.h"
 #include "core/types/variable/variable.h"
 
 namespace qel::types {
@@ -23,9 +24,6 @@ std::expected<Variable, JsonReadError> variable_from_json_bytes(JsonReader& read
 std::expected<Variable, JsonReadError> variable_from_json_document(std::string_view text);
 std::expected<Variable, JsonReadError> variable_from_json_document(
     std::span<const std::byte> bytes);
-
-// "invalid number" for a number the number text rule cannot read.
-std::expected<Variable, std::string_view> variable_from_parsed_number(const ParsedNumber& number);
 
 Variable variable_from_string(std::string text);
 

@@ -9,6 +9,7 @@
 #include "bindings/nodejs/src/binding/number_text.h"
 #include "core/types/json/json_reader.h"
 #include "core/types/variable/json_conversion.h"
+#include "core/types/variable/variable_builder.h"
 
 namespace qel::bindings {
 namespace {
@@ -109,6 +110,32 @@ class GraphBuilder {
   bool consistent_ = true;
 };
 
+// Variables straight from a text without repeats, as the graph would give them: members sorted
+// by key. The walk writes every number as JavaScript prints it, the shortest text of its double,
+// so its exact value is the one the graph's round trip through the double keeps. A number the
+// exact decimal cannot hold is reported once the whole text has read, as the graph's conversion
+// reports it after the reading's own errors.
+class ContextBuilder : public types::BasicVariableBuilder<types::MemberOrder::ByKey> {
+ public:
+  bool refused_number() const noexcept { return refused_number_; }
+
+  std::expected<Value, std::string_view> number_value(const types::ParsedNumber& number) {
+    auto made = types::variable_from_parsed_number(number);
+    if (made) return std::move(*made);
+    refused_number_ = true;
+    return null_value();
+  }
+
+ private:
+  bool refused_number_ = false;
+};
+
+std::string conversion_failure(types::JsonConversionError error) {
+  std::string message = "Failed to convert the context: ";
+  message.append(types::json_conversion_error_text(error));
+  return message;
+}
+
 }  // namespace
 
 // "place,container,place,container,", as the walker lists the repeats.
@@ -144,18 +171,27 @@ std::expected<types::JsonGraph, std::string> read_context_text(const ContextText
 
 std::expected<types::Variable, std::string> context_variable(const types::JsonGraph& context) {
   auto variable = types::variable_from_json_graph(context);
-  if (!variable) {
-    std::string message = "Failed to convert the context: ";
-    message.append(types::json_conversion_error_text(variable.error()));
-    return std::unexpected(std::move(message));
-  }
+  if (!variable) return std::unexpected(conversion_failure(variable.error()));
   return std::move(*variable);
 }
 
 std::expected<types::Variable, std::string> context_variable(const ContextText& context) {
-  auto graph = read_context_text(context);
-  if (!graph) return std::unexpected("Failed to read the context: " + graph.error());
-  return context_variable(*graph);
+  // Every call without a context gives this text: it needs no reader.
+  if (context.text == "null") return types::Variable();
+  // Repeated containers need the graph, which makes each of them once.
+  if (!context.repeats.empty()) {
+    auto graph = read_context_text(context);
+    if (!graph) return std::unexpected("Failed to read the context: " + graph.error());
+    return context_variable(*graph);
+  }
+  ContextBuilder builder;
+  types::JsonReader reader(context.text);
+  auto root = reader.read_document(builder);
+  if (!root) return std::unexpected("Failed to read the context: " + root.error().display());
+  if (builder.refused_number()) {
+    return std::unexpected(conversion_failure(types::JsonConversionError::InvalidNumber));
+  }
+  return std::move(*root);
 }
 
 }  // namespace qel::bindings

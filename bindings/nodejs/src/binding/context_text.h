@@ -45,7 +45,8 @@ std::vector<ContextText::Repeat> read_context_repeats(std::string_view listed);
 // stay shared. A number the exact decimal type cannot hold (1e30) fails with "Failed to convert
 // the context: invalid number".
 std::expected<types::Variable, std::string> context_variable(const types::JsonGraph& context);
-// read_context_text, then context_variable.
+// As read_context_text, then context_variable, with their errors; a text that repeats no
+// container is read straight into Variables, with no graph in between.
 std::expected<types::Variable, std::string> context_variable(const ContextText& context);
 
 }  // namespace qel::bindings

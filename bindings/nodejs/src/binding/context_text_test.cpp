@@ -70,6 +70,41 @@ TEST(ReadContextText, RepeatsStaySharedInTheGraph) {
   EXPECT_EQ(root.members[0].value, root.members[1].value);
 }
 
+// The Variables read straight from a text are those the graph gives, members in the graph's
+// order and numbers with its values; the errors are the graph's, reading ones first.
+TEST(ContextVariable, ReadsAsTheGraphWouldGiveIt) {
+  const ContextText texts[] = {
+      {R"({"b":1,"a":[true,null,"x\n"],"é":{"d":2,"c":"two"},"":0})", {}},
+      {"[0,4294967295,-2147483648,4294967296,-2147483649,0.1,1e-7,1.5e+21,1152921504606847000,"
+       "18446744073709552000,-0,5e-324,1.7976931348623157e+308]",
+       {}},
+      {R"("text")", {}},
+      {"null", {}},
+      {R"({"a":{"x":1},"b":null})", {Repeat{3, 0}}},
+      {"[1,1e30]", {}},
+      {"[1e30,{]", {}},
+      {"{", {}},
+  };
+  for (const ContextText& context : texts) {
+    SCOPED_TRACE(context.text);
+    auto graph = read_context_text(context);
+    const auto through_graph =
+        graph ? context_variable(*graph)
+              : std::expected<types::Variable, std::string>(
+                    std::unexpect, "Failed to read the context: " + graph.error());
+    const auto straight = context_variable(context);
+    ASSERT_EQ(straight.has_value(), through_graph.has_value());
+    if (straight) {
+      EXPECT_EQ(types::variable_display_text(*straight),
+                types::variable_display_text(*through_graph));
+    } else {
+      EXPECT_EQ(straight.error(), through_graph.error());
+    }
+  }
+  EXPECT_EQ(context_variable(ContextText{"[1,1e30]", {}}).error(),
+            "Failed to convert the context: invalid number");
+}
+
 TEST(ReadContextRepeats, ReadsPairsAndStopsAtWhatIsNotOne) {
   const auto same = [](const std::vector<Repeat>& read, const std::vector<Repeat>& expected) {
     if (read.size() != expected.size()) return false;

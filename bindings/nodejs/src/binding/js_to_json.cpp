@@ -414,14 +414,16 @@ std::expected<types::JsonValue, ErrorValue> js_document_to_json(napi_env env, na
   return json_tree(*graph);
 }
 
-std::expected<types::JsonGraph, ErrorValue> read_context_argument(napi_env env, napi_value value,
-                                                                  ContextArgument presence) {
+std::expected<ContextText, ErrorValue> read_context_argument(napi_env env, napi_value value,
+                                                             ContextArgument presence) {
   napi_valuetype type = napi_undefined;
   if (Step typed = check(napi_typeof(env, value, &type), "Failed to read an argument"); !typed) {
     return std::unexpected(std::move(typed.error()));
   }
-  if (type == napi_undefined && presence == ContextArgument::Optional) return types::JsonGraph();
-  return js_to_json_graph(env, value);
+  if (type == napi_undefined && presence == ContextArgument::Optional) {
+    return ContextText{"null", {}};
+  }
+  return write_context_text(env, value);
 }
 
 }  // namespace qel::bindings

@@ -62,7 +62,8 @@ enum class ContextArgument : std::uint8_t {
   Required,  // null gives null; undefined (or a missing argument) is refused
 };
 
-std::expected<types::JsonGraph, ErrorValue> read_context_argument(napi_env env, napi_value value,
-                                                                  ContextArgument presence);
+// The context's text (a missing one as null); it becomes Variables where the evaluation runs.
+std::expected<ContextText, ErrorValue> read_context_argument(napi_env env, napi_value value,
+                                                             ContextArgument presence);
 
 }  // namespace qel::bindings

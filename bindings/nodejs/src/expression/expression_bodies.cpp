@@ -1,10 +1,8 @@
 #include "bindings/nodejs/src/expression/expression_bodies.h"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 
 #include "bindings/nodejs/src/binding/context_text.h"
 #include "bindings/nodejs/src/binding/program_cache.h"
@@ -20,15 +18,6 @@ namespace {
 
 // Error texts are short; one allocation covers nearly all of them.
 constexpr std::size_t error_text_capacity = 128;
-
-std::expected<types::Variable, BodyFailure> body_context(const types::JsonGraph& context) {
-  auto variable = context_variable(context);
-  if (!variable) {
-    return std::unexpected(
-        BodyFailure{BodyFailureKind::ContextConversion, std::move(variable.error())});
-  }
-  return std::move(*variable);
-}
 
 BodyFailure isolate_failure(const expression::IsolateError& error) {
   std::string text;
@@ -59,31 +48,16 @@ const engine::FastTest* fast_form(std::string_view source) {
   return last.fast ? &*last.fast : nullptr;
 }
 
-// The fast form's answer for the context's "$", read from the graph without making the context
-// into Variables; none when the machine must decide, or when the context has no "$" or does not
-// convert, where the full path gives the error.
-std::optional<bool> fast_answer(const engine::FastTest& fast, const types::JsonGraph& context) {
-  using Graph = types::JsonGraph;
-  const auto* root = std::get_if<Graph::Object>(&context.node(context.root()));
-  if (root == nullptr) return std::nullopt;
-  const auto member = std::lower_bound(
-      root->members.begin(), root->members.end(), std::string_view("$"),
-      [](const Graph::Member& held, std::string_view key) { return held.key < key; });
-  if (member == root->members.end() || member->key != "$") return std::nullopt;
-  const auto* scalar = std::get_if<types::JsonValue>(&context.node(member->value));
-  if (scalar == nullptr) return std::nullopt;
-  auto dollar = types::variable_from_json_ref(*scalar);
-  if (!dollar) return std::nullopt;
-  const std::optional<bool> answer = fast.test(*dollar);
-  if (!answer) return std::nullopt;
-  // Numbers are all the conversion can refuse.
-  for (Graph::Index at = 0; at < context.size(); ++at) {
-    const auto* value = std::get_if<types::JsonValue>(&context.node(at));
-    if (value != nullptr && value->is_number() && !types::variable_from_json_ref(*value)) {
-      return std::nullopt;
-    }
+// The fast form's answer for the context's "$"; none when the machine must decide, or when "$"
+// is missing or a container, where the full path answers.
+std::optional<bool> fast_answer(const engine::FastTest& fast, const types::Variable& context) {
+  const types::ObjectPtr* object = context.as_object();
+  if (object == nullptr) return std::nullopt;
+  const types::Variable* dollar = (*object)->read()->find("$");
+  if (dollar == nullptr || dollar->as_array() != nullptr || dollar->as_object() != nullptr) {
+    return std::nullopt;
   }
-  return answer;
+  return fast.test(*dollar);
 }
 
 // The template read: the thread keeps its last one, so that rendering one template many times
@@ -136,43 +110,46 @@ BodyResult converted_result(types::Variable result) {
 
 }  // namespace
 
-BodyResult run_expression(std::string_view source, const types::JsonGraph& context) {
-  auto variable = body_context(context);
-  if (!variable) return std::unexpected(std::move(variable.error()));
+std::expected<types::Variable, BodyFailure> body_context(const ContextText& context) {
+  auto variable = context_variable(context);
+  if (!variable) {
+    return std::unexpected(
+        BodyFailure{BodyFailureKind::ContextConversion, std::move(variable.error())});
+  }
+  return std::move(*variable);
+}
+
+BodyResult run_expression(std::string_view source, types::Variable context) {
   auto program = thread_program_cache().program(source, expression::ParseFlavour::Standard);
   if (!program) return std::unexpected(isolate_failure(program.error()));
-  IsolateLease isolate(std::move(*variable));
+  IsolateLease isolate(std::move(context));
   auto result = isolate->run(**program);
   if (!result) return std::unexpected(isolate_failure(result.error()));
   return converted_result(std::move(*result));
 }
 
-BodyResult run_unary_expression(std::string_view source, const types::JsonGraph& context) {
+BodyResult run_unary_expression(std::string_view source, types::Variable context) {
   // A source with a fast form compiles, and its test gives the machine's answer without it.
   if (const engine::FastTest* fast = fast_form(source)) {
     if (const std::optional<bool> passed = fast_answer(*fast, context)) {
       return types::JsonValue(*passed);
     }
   }
-  auto variable = body_context(context);
-  if (!variable) return std::unexpected(std::move(variable.error()));
   // The context is judged before the source is looked at.
-  const types::ObjectPtr* object = variable->as_object();
+  const types::ObjectPtr* object = context.as_object();
   if (object == nullptr || !(*object)->read()->contains("$")) {
     return std::unexpected(isolate_failure(expression::IsolateError::missing_context_reference()));
   }
   auto program = thread_program_cache().program(source, expression::ParseFlavour::Unary);
   if (!program) return std::unexpected(isolate_failure(program.error()));
-  IsolateLease isolate(std::move(*variable));
+  IsolateLease isolate(std::move(context));
   auto result = isolate->run_unary(**program);
   if (!result) return std::unexpected(isolate_failure(result.error()));
   return types::JsonValue(*result);
 }
 
-BodyResult run_template(std::string_view source, const types::JsonGraph& context) {
-  auto variable = body_context(context);
-  if (!variable) return std::unexpected(std::move(variable.error()));
-  IsolateLease isolate(std::move(*variable));
+BodyResult run_template(std::string_view source, types::Variable context) {
+  IsolateLease isolate(std::move(context));
   const TemplateLease parsed(source);
   auto result = parsed->render(
       *isolate,

@@ -1,7 +1,7 @@
 #pragma once
 
-// The work of the six expression and template functions, without JavaScript: a context as a
-// JSON value in, the result as a JSON value (or the error's message) out. Both the synchronous
+// The work of the six expression and template functions, without JavaScript: a context in (the
+// walk's text, made into Variables on the thread that runs the body), the result as a JSON value (or the error's message) out. Both the synchronous
 // forms (on the JavaScript thread) and the promise forms (on a runtime thread) run these. Each
 // thread keeps the Programs of the sources it has run and one warm isolate (program_cache.h);
 // nothing of a call's context is kept after it.
@@ -11,8 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/types/json/json_graph.h"
+#include "bindings/nodejs/src/binding/context_text.h"
 #include "core/types/json/json_value.h"
+#include "core/types/variable/variable.h"
 
 namespace qel::bindings {
 
@@ -28,10 +29,13 @@ struct BodyFailure {
 
 using BodyResult = std::expected<types::JsonValue, BodyFailure>;
 
-// The context's repeated containers stay shared in the evaluation.
-BodyResult run_expression(std::string_view source, const types::JsonGraph& context);
+// The context's Variables, made on the thread that runs the body; its repeated containers stay
+// shared. A number the exact decimal type cannot hold fails with ContextConversion.
+std::expected<types::Variable, BodyFailure> body_context(const ContextText& context);
+
+BodyResult run_expression(std::string_view source, types::Variable context);
 // The value is a JSON boolean.
-BodyResult run_unary_expression(std::string_view source, const types::JsonGraph& context);
-BodyResult run_template(std::string_view source, const types::JsonGraph& context);
+BodyResult run_unary_expression(std::string_view source, types::Variable context);
+BodyResult run_template(std::string_view source, types::Variable context);
 
 }  // namespace qel::bindings

@@ -13,7 +13,14 @@
 namespace qel::bindings {
 namespace {
 
-using Body = BodyResult (*)(std::string_view, const types::JsonGraph&);
+using Body = BodyResult (*)(std::string_view, types::Variable);
+
+// As the module's functions run a body: the context's text made into Variables first.
+BodyResult run_body(Body body, std::string_view source, std::string_view context) {
+  auto variable = body_context(ContextText{std::string(context), {}});
+  if (!variable) return std::unexpected(std::move(variable.error()));
+  return body(source, std::move(*variable));
+}
 
 types::JsonValue json(std::string_view text) {
   auto value = types::read_json_document(text);
@@ -91,7 +98,7 @@ TEST(ExpressionBodies, ResultsAndErrorTexts) {
   for (const BodyCase& c : cases) {
     SCOPED_TRACE(c.name);
     SCOPED_TRACE(pass);
-    BodyResult result = c.run(c.source, types::json_graph_of(json(c.context)));
+    BodyResult result = run_body(c.run, c.source, c.context);
     if (c.succeeds) {
       ASSERT_TRUE(result.has_value()) << result.error().message;
       EXPECT_EQ(json_text(*result), c.expected);
@@ -120,7 +127,7 @@ TEST(ExpressionBodies, FastUnaryFormsAnswerAsTheMachine) {
   for (const char* source : sources) {
     for (const char* context : contexts) {
       SCOPED_TRACE(std::string(source) + " with " + context);
-      const BodyResult body = run_unary_expression(source, types::json_graph_of(json(context)));
+      const BodyResult body = run_body(run_unary_expression, source, context);
       auto variable = types::variable_from_json(json(context));
       if (!variable) {
         ASSERT_FALSE(body.has_value());

@@ -26,7 +26,7 @@ using Callback = std::expected<napi_value, ErrorValue>;
 // What differs between the three functions: how the context is read and which body runs.
 struct ExpressionFunction {
   ContextArgument context;
-  BodyResult (*run)(std::string_view, const types::JsonGraph&);
+  BodyResult (*run)(std::string_view, types::Variable);
 };
 
 constexpr ExpressionFunction standard_expression{ContextArgument::Optional, run_expression};
@@ -35,7 +35,7 @@ constexpr ExpressionFunction template_rendering{ContextArgument::Required, run_t
 
 struct Arguments {
   std::string source;
-  types::JsonGraph context;
+  ContextText context;
 };
 
 // Both forms read and convert their arguments on the JavaScript thread, before anything else.
@@ -47,11 +47,18 @@ std::expected<Arguments, ErrorValue> read_arguments(napi_env env, napi_callback_
   return Arguments{std::move(source), std::move(context)};
 }
 
+// Where the body runs: the context becomes Variables there.
+BodyResult run_body(const ExpressionFunction& function, const Arguments& arguments) {
+  auto context = body_context(arguments.context);
+  if (!context) return std::unexpected(std::move(context.error()));
+  return function.run(arguments.source, std::move(*context));
+}
+
 template <const ExpressionFunction& Function>
 napi_value sync_form(napi_env env, napi_callback_info info) {
   return guard_callback(env, [&]() -> Callback {
     QEL_ASSIGN_OR_RETURN(auto arguments, read_arguments(env, info, Function));
-    BodyResult result = Function.run(arguments.source, arguments.context);
+    BodyResult result = run_body(Function, arguments);
     if (!result) return std::unexpected(own_error(result.error().message));
     return json_to_js(env, *result);
   });
@@ -59,7 +66,7 @@ napi_value sync_form(napi_env env, napi_callback_info info) {
 
 template <const ExpressionFunction& Function>
 std::optional<TaskOutcome> promise_body(const Arguments& arguments) {
-  BodyResult result = Function.run(arguments.source, arguments.context);
+  BodyResult result = run_body(Function, arguments);
   if (result) return TaskOutcome(std::move(*result));
   // A context the value layer cannot take ends the body without an outcome, which the promise
   // reports as "Hook timed out".

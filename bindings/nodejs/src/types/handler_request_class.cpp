@@ -4,6 +4,7 @@
 
 #include "bindings/nodejs/src/binding/callback_arguments.h"
 #include "bindings/nodejs/src/binding/callback_guard.h"
+#include "bindings/nodejs/src/binding/context_text.h"
 #include "bindings/nodejs/src/binding/fixed_errors.h"
 #include "bindings/nodejs/src/binding/js_property.h"
 #include "bindings/nodejs/src/binding/js_string.h"
@@ -153,7 +154,9 @@ napi_value get_field(napi_env env, napi_callback_info info) {
                          field_at_path(env, *request.first, request.second.values[0]));
     const types::JsonString* text = found->as_string();
     if (text == nullptr) return json_to_js(env, *found);
-    BodyResult rendered = run_template(*text, types::json_graph_of(request.first->input));
+    auto input = context_variable(types::json_graph_of(request.first->input));
+    if (!input) return std::unexpected(own_error(input.error()));
+    BodyResult rendered = run_template(*text, std::move(*input));
     if (!rendered) return std::unexpected(own_error(rendered.error().message));
     return json_to_js(env, *rendered);
   });
