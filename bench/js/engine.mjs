@@ -1,5 +1,5 @@
 // The headline decision table (200 rules × 3 input columns, as bench/decision_table_bench.cpp
-// builds it) through QelDecision.evaluate, first and collect, beside the same rules in
+// builds it) through QelDecision.evaluate and QelEngine.evaluate(key), first and collect, beside the same rules in
 // @marcbachmann/cel-js (one program compiled per rule, the hit policy as a JavaScript loop) and
 // in json-rules-engine (one rule per row, in table order: for the first hit each row has a
 // priority of its own and the first success stops the run; for collect all rows share one
@@ -124,15 +124,21 @@ console.log(`load average ${os.loadavg().map((load) => load.toFixed(1)).join(' '
 for (const policy of ['first', 'collect']) {
   const decision = engine.createDecision(tableDocument(policy));
   const qelOne = (input) => decision.evaluate(input);
+  // The API most callers use: by key, through a loader answering the kept content.
+  const content = new QelDecisionContent(tableDocument(policy));
+  const keyed = new QelEngine({ loader: async () => content });
+  const keyedOne = (input) => keyed.evaluate('table', input);
   const celOne = async (input) => celTable(input, policy === 'collect');
   const rulesOne = rulesEngineTable(policy === 'collect');
   // The three agree on every input before anything is timed.
   for (const input of inputs.slice(0, 64)) {
     const expected = JSON.stringify(celTable(input, policy === 'collect'));
     const fromQel = (await qelOne(input)).result;
+    const fromKey = (await keyedOne(input)).result;
     const fromRules = await rulesOne(input);
     const qelText = JSON.stringify(policy === 'collect' ? fromQel : { result: fromQel.result });
-    if (qelText !== expected || JSON.stringify(fromRules) !== expected) {
+    const keyText = JSON.stringify(policy === 'collect' ? fromKey : { result: fromKey.result });
+    if (qelText !== expected || keyText !== expected || JSON.stringify(fromRules) !== expected) {
       throw new Error(`the engines disagree on ${JSON.stringify(input)}: ${expected}, ${qelText}, ${JSON.stringify(fromRules)}`);
     }
   }
@@ -140,9 +146,11 @@ for (const policy of ['first', 'collect']) {
     const cel = await measure(width, inFlight(celOne, width));
     const rulesEngine = await measure(width, inFlight(rulesOne, width));
     const qel = await measure(width, inFlight(qelOne, width));
+    const byKey = await measure(width, inFlight(keyedOne, width));
     row(`${policy}, ${width} in flight: cel-js`, cel);
     row(`${policy}, ${width} in flight: json-rules-engine`, rulesEngine, cel);
     row(`${policy}, ${width} in flight: qel`, qel, cel);
+    row(`${policy}, ${width} in flight: qel by key`, byKey, cel);
   }
 }
 

@@ -53,18 +53,6 @@ asio::awaitable<Outcome> evaluate_shaped(Decision decision, types::Variable cont
   co_return shape(std::move(*outcome), options.trace);
 }
 
-template <class Outcome, class Shape>
-asio::awaitable<Outcome> evaluate_by_key_shaped(DecisionEngine engine, std::string key,
-                                                types::Variable context,
-                                                EvaluationOptions options, Shape shape) {
-  LoadResult loaded = co_await engine.loader()->load(key);
-  if (!loaded) co_return failed_load(loaded.error());
-  Decision decision = create_decision(engine, std::move(*loaded));
-  Outcome outcome = co_await evaluate_shaped<Outcome>(std::move(decision), std::move(context),
-                                                      options, shape);
-  co_return outcome;
-}
-
 }  // namespace
 
 asio::awaitable<EvaluationJson> evaluate_decision(Decision decision, types::Variable context,
@@ -83,17 +71,11 @@ asio::awaitable<EvaluationResponse> evaluate_decision_response(Decision decision
 asio::awaitable<EvaluationJson> evaluate_by_key(DecisionEngine engine, std::string key,
                                                 types::Variable context,
                                                 EvaluationOptions options) {
-  return evaluate_by_key_shaped<EvaluationJson>(std::move(engine), std::move(key),
-                                                std::move(context), std::move(options),
-                                                response_json);
-}
-
-asio::awaitable<EvaluationResponse> evaluate_by_key_response(DecisionEngine engine, std::string key,
-                                                             types::Variable context,
-                                                             EvaluationOptions options) {
-  return evaluate_by_key_shaped<EvaluationResponse>(std::move(engine), std::move(key),
-                                                    std::move(context), std::move(options),
-                                                    as_walked);
+  LoadResult loaded = co_await engine.loader()->load(key);
+  if (!loaded) co_return failed_load(loaded.error());
+  auto evaluation = evaluate_decision(create_decision(engine, std::move(*loaded)),
+                                      std::move(context), std::move(options));
+  co_return co_await std::move(evaluation);
 }
 
 std::unexpected<types::JsonValue> failed_load(const LoaderError& error) {

@@ -67,9 +67,6 @@ asio::awaitable<EvaluationResponse> evaluate_decision_response(Decision decision
 asio::awaitable<EvaluationJson> evaluate_by_key(DecisionEngine engine, std::string key,
                                                 types::Variable context,
                                                 EvaluationOptions options);
-asio::awaitable<EvaluationResponse> evaluate_by_key_response(DecisionEngine engine, std::string key,
-                                                             types::Variable context,
-                                                             EvaluationOptions options);
 
 // How a failed load ends an evaluation by key: failure whose JSON is the error's display text.
 std::unexpected<types::JsonValue> failed_load(const LoaderError& error);

@@ -39,8 +39,8 @@ constexpr std::chrono::microseconds burst_budget(types::limits::max_inline_burst
 
 }  // namespace
 
-bool InlineRuns::available(const SettleHub* hub) const noexcept {
-  return reset_ != nullptr && (hub == nullptr || hub->waiting() == 0) &&
+bool InlineRuns::available(const SettleHub* hub, std::size_t own) const noexcept {
+  return reset_ != nullptr && (hub == nullptr || hub->waiting() <= own) &&
          spent_since_microtasks_ < burst_budget;
 }
 
@@ -109,6 +109,13 @@ InlineRuns* free_inline_runs(napi_env env) {
   if (instance == nullptr || instance->runtime() == nullptr) return nullptr;
   InlineRuns& runs = instance->inline_runs();
   return runs.available(instance->settle_hub()) ? &runs : nullptr;
+}
+
+InlineRuns* free_inline_runs_besides_own(napi_env env) {
+  ModuleInstance* instance = module_instance(env);
+  if (instance == nullptr || instance->runtime() == nullptr) return nullptr;
+  InlineRuns& runs = instance->inline_runs();
+  return runs.available(instance->settle_hub(), 1) ? &runs : nullptr;
 }
 
 InlineRuns* free_inline_runs(napi_env env, std::string_view source) {

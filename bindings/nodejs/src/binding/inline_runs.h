@@ -13,6 +13,7 @@
 #include <node_api.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <string_view>
@@ -35,8 +36,8 @@ class InlineRuns {
   // When the environment goes.
   void release(napi_env env) noexcept;
 
-  // JavaScript thread.
-  bool available(const SettleHub* hub) const noexcept;
+  // JavaScript thread. `own` promises of the caller's that wait in the hub do not count.
+  bool available(const SettleHub* hub, std::size_t own = 0) const noexcept;
   // JavaScript thread: work ran here, taking this long; counted until the microtasks next run.
   void note_run(napi_env env, std::chrono::nanoseconds took) noexcept;
 
@@ -67,5 +68,7 @@ class InlineRuns {
 // is given); null otherwise.
 InlineRuns* free_inline_runs(napi_env env);
 InlineRuns* free_inline_runs(napi_env env, std::string_view source);
+// For work whose own promise already waits in the hub.
+InlineRuns* free_inline_runs_besides_own(napi_env env);
 
 }  // namespace qel::bindings

@@ -173,8 +173,9 @@ std::expected<napi_value, ErrorValue> launch_evaluation(
 
 namespace {
 
-// An evaluation by key begun on the JavaScript thread, while its loader answers. The context is
-// read there first, as a worker reads it before the load; a worker that takes over the
+// An evaluation by key, while its loader answers: the loader is called on the JavaScript thread
+// at once, which spares a worker the round trip to that thread and back for every load. The
+// context is read there first, as it always was before the load; a worker that takes over the
 // evaluation reads the text again, so that the value stays on the thread that made it.
 struct KeyedEvaluation {
   std::shared_ptr<const engine::DecisionEngine> engine;
@@ -229,13 +230,12 @@ void finish_by_key(napi_env env, KeyedEvaluation job, LoadedHere loaded) {
   }
   auto decision = std::make_shared<const engine::Decision>(
       engine::create_decision(*job.engine, std::move(*result)));
-  if (env != nullptr && may_evaluate_inline(*decision->plan())) {
+  InlineRuns* runs = env != nullptr ? free_inline_runs_besides_own(env) : nullptr;
+  if (runs != nullptr && may_evaluate_inline(*decision->plan())) {
     InlineOutcome run = evaluate_inline(
         *decision->plan(),
         engine::evaluate_decision_response(*decision, std::move(job.variable), job.options));
-    if (ModuleInstance* instance = module_instance(env)) {
-      instance->inline_runs().note_run(env, run.took);
-    }
+    runs->note_run(env, run.took);
     return job.settle(env, run.outcome
                                ? evaluation_step(job.form, std::move(*run.outcome),
                                                  job.options.trace)
@@ -251,12 +251,10 @@ void finish_by_key(napi_env env, KeyedEvaluation job, LoadedHere loaded) {
 }
 
 std::expected<napi_value, ErrorValue> evaluate_by_key_here(
-    napi_env env, InlineRuns& runs, std::shared_ptr<const engine::DecisionEngine> engine,
+    napi_env env, std::shared_ptr<const engine::DecisionEngine> engine,
     const LoaderHere& loader, std::string key, ContextText context,
     const std::optional<QelEvaluateOptions>& options, ResultForm form, std::stop_token stop) {
-  const auto start = std::chrono::steady_clock::now();
   auto variable = context_variable(context);
-  runs.note_run(env, std::chrono::steady_clock::now() - start);
   if (!variable) return settled_promise(env, error_step(form, own_error(variable.error())));
   QEL_ASSIGN_OR_RETURN(PendingPromise made, make_pending_promise(env));
   engine::EvaluationOptions completed = complete_options(options);
@@ -278,17 +276,10 @@ std::expected<napi_value, ErrorValue> launch_engine_evaluation(
     napi_env env, std::shared_ptr<const engine::DecisionEngine> engine, const LoaderHere& loader,
     std::string key, ContextText context, std::optional<QelEvaluateOptions> options,
     ResultForm form, std::stop_token stop) {
-  if (InlineRuns* runs = free_inline_runs(env); runs != nullptr && loader.loader) {
-    return evaluate_by_key_here(env, *runs, std::move(engine), loader, std::move(key),
-                                std::move(context), options, form, std::move(stop));
-  }
-  return launch_evaluation(
-      env, std::move(context), options, form, std::move(stop),
-      [engine = std::move(engine), key = std::move(key)](
-          types::Variable variable, engine::EvaluationOptions evaluation) mutable {
-        return engine::evaluate_by_key_response(*engine, std::move(key), std::move(variable),
-                                                evaluation);
-      });
+  // Every engine of the module has its loader, answering "Loader is undefined" without one.
+  if (!loader.loader) return std::unexpected(own_error("The engine has no loader"));
+  return evaluate_by_key_here(env, std::move(engine), loader, std::move(key), std::move(context),
+                              options, form, std::move(stop));
 }
 
 std::expected<napi_value, ErrorValue> launch_decision_evaluation(

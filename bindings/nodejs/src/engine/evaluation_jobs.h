@@ -4,8 +4,8 @@
 // returns its promise at once and runs its work off the JavaScript thread. Evaluations run on
 // the pinned worker pool, the whole of one evaluation on one worker; lookups by key run on the
 // binding layer's runtime. An evaluation of a decision whose nodes never wait runs on the
-// JavaScript thread instead when that thread is free for it (binding/inline_runs.h), and an
-// evaluation by key that starts there calls the loader there too. The outcome comes back to the JavaScript thread, where it resolves
+// JavaScript thread instead when that thread is free for it (binding/inline_runs.h); an
+// evaluation by key calls the loader there at once. The outcome comes back to the JavaScript thread, where it resolves
 // the promise (the response, a QelDecision) or rejects it; the safe forms resolve instead with
 // {success: true, data} or {success: false, error}.
 
