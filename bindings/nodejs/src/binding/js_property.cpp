@@ -78,4 +78,13 @@ void clear_pending_exception(napi_env env) noexcept {
   }
 }
 
+std::expected<napi_value, ErrorValue> run_own_script(napi_env env, std::string_view source,
+                                                     std::string_view failure) {
+  napi_value text = nullptr;
+  napi_value completion = nullptr;
+  QEL_TRY(check(napi_create_string_utf8(env, source.data(), source.size(), &text), failure));
+  QEL_TRY(check(napi_run_script(env, text, &completion), failure));
+  return completion;
+}
+
 }  // namespace qel::bindings

@@ -43,4 +43,9 @@ std::expected<bool, ErrorValue> read_bool(napi_env env, napi_value value);
 // instead of being rethrown.
 void clear_pending_exception(napi_env env) noexcept;
 
+// Runs one of the module's own scripts and gives its completion value; `failure` names it in the
+// error of a script that could not be made or run.
+std::expected<napi_value, ErrorValue> run_own_script(napi_env env, std::string_view source,
+                                                     std::string_view failure);
+
 }  // namespace qel::bindings

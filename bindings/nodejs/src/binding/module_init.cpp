@@ -9,6 +9,7 @@
 
 #include "bindings/nodejs/src/binding/builtins_script.h"
 #include "bindings/nodejs/src/binding/callback_guard.h"
+#include "bindings/nodejs/src/binding/js_property.h"
 #include "bindings/nodejs/src/binding/module_instance.h"
 #include "bindings/nodejs/src/binding/runtime.h"
 #include "core/types/limits.h"
@@ -61,12 +62,8 @@ std::expected<napi_value, ErrorValue> make_context_walker(napi_env env, napi_val
 
 // Fills in what it could take; the caller keeps it either way, so that nothing taken leaks.
 Step capture_builtins(napi_env env, JsBuiltins& builtins) {
-  napi_value source = nullptr;
-  napi_value made = nullptr;
-  QEL_TRY(check(napi_create_string_utf8(env, builtins_script.data(), builtins_script.size(),
-                                        &source),
-                "Failed to create the built-ins script"));
-  QEL_TRY(check(napi_run_script(env, source, &made), "Failed to run the built-ins script"));
+  QEL_ASSIGN_OR_RETURN(napi_value made,
+                       run_own_script(env, builtins_script, "Failed to run the built-ins script"));
   // In the order the script gives them; the context walker comes as its factory.
   const std::array<napi_ref*, 6> kept = {&builtins.map_constructor, &builtins.list_root,
                                          &builtins.meet_container,  &builtins.read_values,

@@ -70,12 +70,8 @@ constexpr std::string_view follower_script = R"js((fulfilled, rejected, dropped)
 }  // namespace
 
 std::expected<void, ErrorValue> PromiseFollower::capture(napi_env env) {
-  napi_value source = nullptr;
-  napi_value factory = nullptr;
-  QEL_TRY(check(napi_create_string_utf8(env, follower_script.data(), follower_script.size(),
-                                        &source),
-                "Failed to create the promise follower"));
-  QEL_TRY(check(napi_run_script(env, source, &factory), "Failed to create the promise follower"));
+  QEL_ASSIGN_OR_RETURN(napi_value factory,
+                       run_own_script(env, follower_script, "Failed to create the promise follower"));
   napi_value reactions[3] = {};
   QEL_TRY(check(napi_create_function(env, "fulfilled", NAPI_AUTO_LENGTH,
                                      react<Reaction::Fulfilled>, this,
