@@ -104,25 +104,29 @@ void InlineRuns::note_time(std::string_view source, std::chrono::nanoseconds too
   record.long_runs_in_a_row = long_run ? std::min<std::uint8_t>(record.long_runs_in_a_row + 1, 2) : 0;
 }
 
-InlineRuns* free_inline_runs(napi_env env) {
+namespace {
+
+// The environment's runs and its hub, while its runtime is up.
+template <class Available>
+InlineRuns* live_runs_if(napi_env env, Available available) {
   ModuleInstance* instance = module_instance(env);
   if (instance == nullptr || instance->runtime() == nullptr) return nullptr;
   InlineRuns& runs = instance->inline_runs();
-  return runs.available(instance->settle_hub()) ? &runs : nullptr;
+  return available(runs, instance->settle_hub()) ? &runs : nullptr;
 }
 
-InlineRuns* free_inline_runs_besides_own(napi_env env) {
-  ModuleInstance* instance = module_instance(env);
-  if (instance == nullptr || instance->runtime() == nullptr) return nullptr;
-  InlineRuns& runs = instance->inline_runs();
-  return runs.available(instance->settle_hub(), 1) ? &runs : nullptr;
+}  // namespace
+
+InlineRuns* free_inline_runs(napi_env env, std::size_t own) {
+  return live_runs_if(env, [own](const InlineRuns& runs, const SettleHub* hub) {
+    return runs.available(hub, own);
+  });
 }
 
 InlineRuns* free_inline_runs(napi_env env, std::string_view source) {
-  ModuleInstance* instance = module_instance(env);
-  if (instance == nullptr || instance->runtime() == nullptr) return nullptr;
-  InlineRuns& runs = instance->inline_runs();
-  return runs.available_for(instance->settle_hub(), source) ? &runs : nullptr;
+  return live_runs_if(env, [source](const InlineRuns& runs, const SettleHub* hub) {
+    return runs.available_for(hub, source);
+  });
 }
 
 napi_value InlineRuns::microtasks_ran(napi_env env, napi_callback_info info) {

@@ -64,11 +64,10 @@ class InlineRuns {
   napi_ref reset_ = nullptr;
 };
 
-// The environment's runs when the calling thread is free for one now (for the source, when one
-// is given); null otherwise.
-InlineRuns* free_inline_runs(napi_env env);
+// The environment's runs when the calling thread is free for one now, `own` promises of the
+// caller's waiting in the hub not counted; null otherwise.
+InlineRuns* free_inline_runs(napi_env env, std::size_t own = 0);
+// The same for an expression or template source (available_for).
 InlineRuns* free_inline_runs(napi_env env, std::string_view source);
-// For work whose own promise already waits in the hub.
-InlineRuns* free_inline_runs_besides_own(napi_env env);
 
 }  // namespace qel::bindings

@@ -123,26 +123,28 @@ asio::awaitable<void> get_decision_job(std::shared_ptr<const engine::DecisionEng
   }));
 }
 
+// Evaluates on this thread (inline_evaluation.h), counting its time among the thread's runs,
+// and gives the step that settles the promise as a worker's outcome would.
+SettleStep evaluate_here(napi_env env, InlineRuns& runs, const engine::Decision& decision,
+                         types::Variable variable, const engine::EvaluationOptions& options,
+                         ResultForm form) {
+  InlineOutcome run = evaluate_inline(
+      *decision.plan(), engine::evaluate_decision_response(decision, std::move(variable), options));
+  runs.note_run(env, run.took);
+  if (!run.outcome) return error_step(form, fixed_error(hook_timed_out_text));
+  return evaluation_step(form, std::move(*run.outcome), options.trace);
+}
+
 // The whole job on this thread, in the order the worker's takes (the context first), its
 // promise settled before it is returned.
 std::expected<napi_value, ErrorValue> evaluate_decision_here(
     napi_env env, InlineRuns& runs, const std::shared_ptr<const engine::Decision>& decision,
     const ContextText& context, const std::optional<QelEvaluateOptions>& options,
     ResultForm form) {
-  std::chrono::nanoseconds took{0};
-  SettleStep step = [&] {
-    auto variable = context_variable(context);
-    if (!variable) return error_step(form, own_error(variable.error()));
-    const engine::EvaluationOptions completed = complete_options(options);
-    InlineOutcome run = evaluate_inline(
-        *decision->plan(),
-        engine::evaluate_decision_response(*decision, std::move(*variable), completed));
-    took = run.took;
-    if (!run.outcome) return error_step(form, fixed_error(hook_timed_out_text));
-    return evaluation_step(form, std::move(*run.outcome), completed.trace);
-  }();
-  runs.note_run(env, took);
-  return settled_promise(env, std::move(step));
+  auto variable = context_variable(context);
+  if (!variable) return settled_promise(env, error_step(form, own_error(variable.error())));
+  return settled_promise(env, evaluate_here(env, runs, *decision, std::move(*variable),
+                                            complete_options(options), form));
 }
 
 }  // namespace
@@ -230,16 +232,11 @@ void finish_by_key(napi_env env, KeyedEvaluation job, LoadedHere loaded) {
   }
   auto decision = std::make_shared<const engine::Decision>(
       engine::create_decision(*job.engine, std::move(*result)));
-  InlineRuns* runs = env != nullptr ? free_inline_runs_besides_own(env) : nullptr;
+  // Its own promise waits in the hub already.
+  InlineRuns* runs = env != nullptr ? free_inline_runs(env, 1) : nullptr;
   if (runs != nullptr && may_evaluate_inline(*decision->plan())) {
-    InlineOutcome run = evaluate_inline(
-        *decision->plan(),
-        engine::evaluate_decision_response(*decision, std::move(job.variable), job.options));
-    runs->note_run(env, run.took);
-    return job.settle(env, run.outcome
-                               ? evaluation_step(job.form, std::move(*run.outcome),
-                                                 job.options.trace)
-                               : error_step(job.form, fixed_error(hook_timed_out_text)));
+    return job.settle(env, evaluate_here(env, *runs, *decision, std::move(job.variable),
+                                         job.options, job.form));
   }
   spawn_evaluation(std::move(job.context), std::move(job.options), job.form,
                    std::move(job.settler),

@@ -87,11 +87,8 @@ napi_value promise_form(napi_env env, napi_callback_info info) {
       const std::chrono::nanoseconds took = std::chrono::steady_clock::now() - start;
       runs->note_time(arguments->source, took);
       runs->note_run(env, took);
-      if (!outcome) {
-        return settled_promise(env, [](napi_env) -> std::expected<napi_value, ErrorValue> {
-          return std::unexpected(fixed_error(hook_timed_out_text));
-        });
-      }
+      // As a runtime task that ends without an outcome.
+      if (!outcome) outcome.emplace(std::unexpected(fixed_error(hook_timed_out_text)));
       return settled_promise(env, json_settle_step(std::move(*outcome)));
     }
     return spawn_promise_task(
